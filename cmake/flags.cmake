@@ -17,6 +17,7 @@ add_library(armv4 INTERFACE)           # The boot-loader road: runs on every pro
 add_library(armv7 INTERFACE)           # The UEFI stub: its calls and returns reach Thumb firmware.
 add_library(pc_relative INTERFACE)     # Runs at any address without help.
 add_library(through_got INTERFACE)     # Runs once the entry sequence has adjusted the GOT.
+add_library(whole_program INTERFACE)   # One unit with one entry point: the stub is 1.4 KB smaller.
 add_library(tuned_for_speed INTERFACE) # Decoding, which is nearly all of a boot's time.
 
 if(CMAKE_CROSSCOMPILING)
@@ -39,8 +40,13 @@ if(CMAKE_CROSSCOMPILING)
     "$<$<COMPILE_LANGUAGE:C,CXX>:-include;${PROJECT_SOURCE_DIR}/include/pc_relative.h>")
 
   target_compile_options(through_got INTERFACE -fPIC)
+  target_compile_options(whole_program INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:-fwhole-program>")
 
-  target_compile_options(tuned_for_speed INTERFACE -O3 -fno-schedule-insns)
+  target_compile_options(tuned_for_speed INTERFACE
+    -O3
+    -fno-schedule-insns  # Scheduling ahead of register allocation spills the range decoder.
+    -mtune=cortex-a5     # Still ARMv4 code, but with short branches as conditional instructions.
+    -fschedule-fusion)   # Neighbouring loads and stores become LDM and STM.
 elseif(DORVU_TESTS)
   add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)

@@ -30,12 +30,9 @@ SECTIONS {
 
     /* The only compiled code that need not run on ARMv4. */
     stub_code_start = .;
-    KEEP(*libefi.a:(.text .text.*))
+    *libefi.a:(.text .text.*)
     stub_code_end = .;
 
-    /* Our own routines stay even where nothing calls them; of libfdt only what is used. */
-    KEEP(*libboot.a:(.text .text.*))
-    KEEP(*libruntime.a:(.text .text.*))
     *(.text .text.*)
   }
 

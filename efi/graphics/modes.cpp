@@ -9,12 +9,12 @@
 
 namespace {
 
-using Output = EFI_GRAPHICS_OUTPUT_PROTOCOL;
+using GraphicsOutput = EFI_GRAPHICS_OUTPUT_PROTOCOL;
 using ModeInfo = EFI_GRAPHICS_OUTPUT_MODE_INFORMATION;
 
 constexpr std::uint32_t reading_time_microseconds = 10'000'000;
 
-bool query_mode(Output* output, std::uint32_t mode, ModeInfo& info) {
+bool query_mode(GraphicsOutput* output, std::uint32_t mode, ModeInfo& info) {
   UINTN size = 0;
   ModeInfo* answer = nullptr;
   if (failed(output->QueryMode(output, mode, &size, &answer))) return false;
@@ -24,7 +24,7 @@ bool query_mode(Output* output, std::uint32_t mode, ModeInfo& info) {
 }
 
 // Whether we could switch to this mode.
-bool query_alternative(Output* output, std::uint32_t mode, ModeInfo& info) {
+bool query_alternative(GraphicsOutput* output, std::uint32_t mode, ModeInfo& info) {
   return mode != output->Mode->Mode && query_mode(output, mode, info) && is_usable(info);
 }
 
@@ -36,12 +36,12 @@ std::uint32_t area_of(const ModeInfo& info) {
   return info.HorizontalResolution * info.VerticalResolution;
 }
 
-std::uint32_t keep_current_mode(const Output* output, const char* reason) {
+std::uint32_t keep_current_mode(const GraphicsOutput* output, const char* reason) {
   log_message(reason);
   return output->Mode->Mode;
 }
 
-std::uint32_t pick_mode_by_number(Output* output, std::uint32_t mode) {
+std::uint32_t pick_mode_by_number(GraphicsOutput* output, std::uint32_t mode) {
   if (mode == output->Mode->Mode) return mode;
   if (mode >= output->Mode->MaxMode) {
     return keep_current_mode(output, LEVEL_ERROR "ERROR: Requested mode is invalid\n");
@@ -61,7 +61,7 @@ bool matches(const ModeInfo& info, const GraphicsRequest& request) {
          (request.depth == any_depth || request.depth == depth_of(info));
 }
 
-std::uint32_t pick_mode_by_resolution(Output* output, const GraphicsRequest& request) {
+std::uint32_t pick_mode_by_resolution(GraphicsOutput* output, const GraphicsRequest& request) {
   if (matches(*output->Mode->Info, request)) return output->Mode->Mode;
   for (std::uint32_t mode = 0; mode < output->Mode->MaxMode; ++mode) {
     ModeInfo info;
@@ -75,7 +75,7 @@ bool is_larger(const ModeInfo& info, const ModeInfo& other) {
   return depth_of(info) > depth_of(other);
 }
 
-std::uint32_t pick_mode_largest(Output* output) {
+std::uint32_t pick_mode_largest(GraphicsOutput* output) {
   std::uint32_t best_mode = output->Mode->Mode;
   ModeInfo best = *output->Mode->Info;
   for (std::uint32_t mode = 0; mode < output->Mode->MaxMode; ++mode) {
@@ -98,7 +98,7 @@ const char* name_of(EFI_GRAPHICS_PIXEL_FORMAT format) {
   }
 }
 
-std::uint32_t show_mode_list(Output* output) {
+std::uint32_t show_mode_list(GraphicsOutput* output) {
   const std::uint32_t current = output->Mode->Mode;
   log_message("Available graphics modes are 0-%u\n", output->Mode->MaxMode - 1);
   console_write_utf8("  * = current mode\n  - = unusable mode\n");
