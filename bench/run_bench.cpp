@@ -18,17 +18,15 @@ constexpr Address memory_base = virt_ram_start + 128 * MiB;
 constexpr Address kernel_address = memory_base + TEXT_OFFSET;
 constexpr Address clear_of_kernel = memory_base + 64 * MiB;
 
-// Plain repeats would cost next to nothing, so each copy of the code gets its operands scrambled in
-// another way. Calls stay as they are, for the branch filter to find.
+// Plain repeats would cost next to nothing, so each copy of the code is scrambled in another
+// way. Calls stay as they are, for the branch filter to find.
 Bytes enlarge(const Bytes& code, std::size_t size) {
   constexpr std::uint8_t call_opcode = 0xEB;
   Bytes body;
   for (std::uint8_t copy = 0; body.size() < size; ++copy) {
     for (std::size_t word = 0; word + 4 <= code.size(); word += 4) {
-      const std::uint8_t opcode = code[word + 3];
-      const std::uint8_t scramble = opcode == call_opcode ? 0 : copy;
-      for (std::size_t byte = 0; byte < 3; ++byte) body.push_back(code[word + byte] ^ scramble);
-      body.push_back(opcode);
+      const std::uint8_t scramble = code[word + 3] == call_opcode ? 0 : copy;
+      for (std::size_t byte = 0; byte < 4; ++byte) body.push_back(code[word + byte] ^ scramble);
     }
   }
   return body;
