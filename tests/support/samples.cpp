@@ -1,0 +1,43 @@
+#include "tests/support/samples.hpp"
+
+#include <algorithm>
+
+Bytes sample_code(std::size_t size) {
+  const Bytes code = read_file(u_boot_file);
+  Bytes sample = code;
+  while (sample.size() < size) sample.insert(sample.end(), code.begin(), code.end());
+  sample.resize(size);
+  return sample;
+}
+
+Bytes operator+(Bytes left, const Bytes& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+Bytes le16(std::uint16_t value) {
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+}
+
+Bytes le32(std::uint32_t value) {
+  Bytes bytes;
+  append_le32(bytes, value);
+  return bytes;
+}
+
+Bytes guid_bytes(std::string text) {
+  std::erase(text, '-');
+  Bytes bytes;
+  for (const unsigned index : {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
+    const std::string digits = text.substr(std::size_t{2} * index, 2);
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
+  }
+  return bytes;
+}
+
+SampleImage::SampleImage(std::size_t kernel_size)
+    : kernel{probe_kernel(sample_code(kernel_size - probe_kernel().size()))},
+      file{wrap_kernel(kernel, folder.path())},
+      elf{file.string() + ".elf"} {}
