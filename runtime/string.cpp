@@ -7,7 +7,10 @@ namespace {
 
 using Byte = unsigned char;
 
-int sign_of_difference(Byte left, Byte right) { return (left > right) - (left < right); }
+int sign_of_difference(Byte left, Byte right) {
+  if (left == right) return 0;
+  return left < right ? -1 : 1;
+}
 
 }  // namespace
 

@@ -28,7 +28,7 @@ test     openssl                      program openssl
 test     sbsigntool                   program sbsign
 test     efitools                     program sign-efi-sig-list
 lint     clang-format                 program clang-format
-lint     clang-tidy                   program run-clang-tidy
+lint     clang-tidy                   program clang-tidy
 '
 
 missing=$(echo "$needs" | while read -r group package probe; do

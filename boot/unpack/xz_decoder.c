@@ -2,6 +2,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "image_layout.h"
+
 #define XZ_DEC_SINGLE  // Memory to memory only: the other modes' tests drop out of the hot loops.
 #define XZ_DEC_ARM     // The one branch filter that we accept.
 #define NOINLINE
@@ -30,6 +32,10 @@ static bool decode_symbols(struct xz_dec_lzma2* restrict state);
 #include <xz_dec_bcj.c>
 #include <xz_dec_lzma2.c>
 #include <xz_dec_stream.c>
+
+_Static_assert(sizeof(struct xz_dec) + sizeof(struct xz_dec_bcj) + sizeof(struct xz_dec_lzma2) <
+                   ARENA_SIZE,
+               "the decoder's state would not fit the arena");
 
 __attribute__((hot, flatten, noinline)) static bool decode_symbols(
     struct xz_dec_lzma2* restrict state) {

@@ -1,4 +1,4 @@
-// A kernel that does one thing: it shows on the serial port of QEMU's virt machine what it was given.
+// A kernel that only shows what it was given, on the serial port of QEMU's virt machine.
 #include <libfdt.h>
 
 #include <algorithm>

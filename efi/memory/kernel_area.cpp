@@ -32,7 +32,8 @@ Address choose_kernel_base(Address start) {
 
 }  // namespace
 
-EFI_STATUS reserve_kernel_area(KernelArea& area, const EFI_LOADED_IMAGE_PROTOCOL& /*loaded_image*/) {
+EFI_STATUS reserve_kernel_area(KernelArea& area,
+                               const EFI_LOADED_IMAGE_PROTOCOL& /*loaded_image*/) {
   Address start = 0;
   if (auto status = allocate_request(start); failed(status)) {
     return fail_with(status,

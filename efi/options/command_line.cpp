@@ -27,7 +27,8 @@ std::uint32_t measure(std::u16string_view options) {
 
     bytes += length;
     if (bytes > longest_command_line) {
-      log_message(LEVEL_ERROR "ERROR: Command line is too long: truncated to %d bytes\n", cut_point);
+      log_message(LEVEL_ERROR "ERROR: Command line is too long: truncated to %d bytes\n",
+                  cut_point);
       return cut_point;
     }
   }

@@ -63,11 +63,6 @@ std::int32_t log_message(const char* format, ...) {
   return -1;
 }
 
-EFI_STATUS fail_with(EFI_STATUS status, const char* message) {
-  log_message(message);
-  return status;
-}
-
 void console_write_utf8(const char* text) {
   constexpr std::size_t most_held_back = 125;
   std::array<char16_t, 130> units;

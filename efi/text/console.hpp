@@ -23,7 +23,10 @@ extern std::int32_t log_level_limit;
 std::int32_t log_message(const char* format, ...);
 
 // Logs `message` and passes `status` on.
-EFI_STATUS fail_with(EFI_STATUS status, const char* message);
+inline EFI_STATUS fail_with(EFI_STATUS status, const char* message) {
+  log_message(message);
+  return status;
+}
 
 // Bytes that are not UTF-8 are shown as ISO 8859-1.
 void console_write_utf8(const char* text);

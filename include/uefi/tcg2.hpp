@@ -28,8 +28,8 @@ struct EFI_TCG2_FINAL_EVENTS_TABLE {
 };
 static_assert(sizeof(EFI_TCG2_FINAL_EVENTS_TABLE) == 16);
 
-// The log's entries, from the TCG PC Client Platform Firmware Profile Specification. They lie at any
-// address, and each structure stops where its part of variable length begins.
+// The log's entries, from the TCG PC Client Platform Firmware Profile Specification. They lie at
+// any address, and each structure stops where its part of variable length begins.
 constexpr std::uint32_t EV_NO_ACTION = 3;
 
 struct [[gnu::packed]] TCG_PCR_EVENT {

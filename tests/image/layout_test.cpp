@@ -1,8 +1,6 @@
 // The file, as a boot loader and a PE loader read it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "tests/support/samples.hpp"
 #include "unaligned.hpp"
 
@@ -66,7 +64,7 @@ TEST_F(Layout, ThePayloadIsOneCrc32BlockOfArmFilterAndLzma2) {
   const Address start = image.elf["kernel_payload"];
   EXPECT_EQ(bytes(start, start + 8), (Bytes{0xFD, '7', 'z', 'X', 'Z', 0, 0, 1}));
   const Bytes block_header = bytes(start + 12, start + 12 + 4 * (file.at(start + 12) + 1U));
-  EXPECT_FALSE(std::ranges::search(block_header, Bytes{0x07, 0, 0x21, 1, 0x1A}).empty());
+  EXPECT_TRUE(contains(block_header, {0x07, 0, 0x21, 1, 0x1A}));
 }
 
 }  // namespace

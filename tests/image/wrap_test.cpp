@@ -56,7 +56,7 @@ TEST_F(Wrap, TakesAFinishedStreamAsItIs) {
   const Bytes plain = xz_compress(kernel, {.check = LZMA_CHECK_NONE, .branch_filter = {}});
   ASSERT_EQ(wrap("payload", file("plain.xz", plain), "010"), 0) << console;
   const Bytes result = read_file(image);
-  EXPECT_FALSE(std::ranges::search(result, plain + le32(10'000)).empty());
+  EXPECT_TRUE(contains(result, plain + le32(10'000)));
   EXPECT_EQ(load_le32(&result.at(load_le32(&result.at(0x38)) + 12)), 10) << "010 is not octal";
 }
 
@@ -86,8 +86,10 @@ TEST_F(Wrap, RefusesBadInputWithOneMessageAndKeepsTheEarlierImage) {
       {"payload", file("cut", {stream.begin(), stream.end() - 4}), "is damaged or cut"},
       {"payload", file("padded", stream + Bytes(4)), "more bytes"},
       {"payload", file("nothing", xz_compress({})), "empty kernel"},
-      {"payload", file("crc64", xz_compress(kernel, {.check = LZMA_CHECK_CRC64})), "check or filter"},
-      {"payload", file("x86", xz_compress(kernel, {.branch_filter = LZMA_FILTER_X86})), "or filter"},
+      {"payload", file("crc64", xz_compress(kernel, {.check = LZMA_CHECK_CRC64})),
+       "check or filter"},
+      {"payload", file("x86", xz_compress(kernel, {.branch_filter = LZMA_FILTER_X86})),
+       "or filter"},
   };
   for (const auto& [kind, input, message, zero_init_size] : cases) {
     SCOPED_TRACE(input.string() + " " + zero_init_size);

@@ -71,7 +71,7 @@ TEST_P(EveryCore, BootsInPlaceAndRelocatedWithCachesEarlyAndDeferred) {
 TEST(BootLoader, MayStartUsInAnyModeButFiq) {
   const SampleImage image;
   for (const char* cpu : {"sa1110", "cortex-a15"}) {
-    for (const std::uint32_t mode : {0x10, 0x12, 0x17, 0x1B, 0x1F}) {
+    for (const std::uint32_t mode : {0x10U, 0x12U, 0x17U, 0x1BU, 0x1FU}) {
       expect_boot({.cpu = cpu, .load_address = 0x8000, .mode = mode}, image);
     }
   }
@@ -150,11 +150,12 @@ TEST(UefiReentry, WorksWithTheMmuOff) {
   const SampleImage image{kernel_size};
   constexpr Address load_address = virt_base + 64 * MiB;
   constexpr Address kernel = virt_base + 2 * MiB + 0x8000;
-  for (const std::uint32_t mode : {PSR_MODE_SVC, PSR_MODE_HYP}) {
+  for (const bool hyp : {false, true}) {
+    const std::uint32_t mode = hyp ? PSR_MODE_HYP : PSR_MODE_SVC;
     const Start start{load_address + image.elf["uefi_decompress_entry"], kernel, virt_ram_start,
                       4 * KiB, mode};
     ProbedMachine machine{start_on_virt(image, load_address, start), image.folder.path()};
-    const EntryState state = expect_kernel(machine, image, mode == PSR_MODE_HYP);
+    const EntryState state = expect_kernel(machine, image, hyp);
     SCOPED_TRACE(machine.process.report());
     EXPECT_EQ(state.probe_address, kernel);
     EXPECT_EQ(state.r[1], 0xFFFFFFFF);

@@ -38,7 +38,8 @@ class Edk2 : public testing::Test {
   // The firmware's shell runs `script` on a volume that holds the image and a tree.
   [[nodiscard]] Arguments with_script(const std::string& script) const {
     write_file(volume / "startup.nsh", "fs0:\n" + script);
-    return firmware() + Arguments{"-drive", "if=virtio,format=raw,readonly=on,file=fat:" + volume.string()};
+    return firmware() +
+           Arguments{"-drive", "if=virtio,format=raw,readonly=on,file=fat:" + volume.string()};
   }
 
   static void skip_countdown(ProbedMachine& machine) {
@@ -179,7 +180,8 @@ TEST_F(Edk2, UnderSecureBootOnlyTheSignedImageStartsAndItIgnoresTreeFiles) {
       folder);
   run({"cert-to-efi-sig-list", "certificate", "list"}, folder);
   const auto signed_list = [this](const char* variable) {
-    run({"sign-efi-sig-list", "-k", "key", "-c", "certificate", variable, "list", "signed"}, folder);
+    run({"sign-efi-sig-list", "-k", "key", "-c", "certificate", variable, "list", "signed"},
+        folder);
     return read_file(folder / "signed");
   };
   write_file(volume / "keys",

@@ -53,24 +53,40 @@ Operations fa526_on(std::uint32_t control) {
   return Operations{drop_caches, drain, drop_tlb} + switch_mmu_on(control | 0x100D);
 }
 Operations mmu7_on(std::uint32_t control) {
-  return allow_barriers(control) +
-         Operations{drain, drop_tlb, write(ttbr0, table), write("c3,c0,0", 0xFFFFFFFD),
-                    write("c2,c0,2", 0x7FFFFFE8), barrier, control_v7(control | 1), "read back",
-                    barrier};
+  return allow_barriers(control) + Operations{drain,
+                                              drop_tlb,
+                                              write(ttbr0, table),
+                                              write("c3,c0,0", 0xFFFFFFFD),
+                                              write("c2,c0,2", 0x7FFFFFE8),
+                                              barrier,
+                                              control_v7(control | 1),
+                                              "read back",
+                                              barrier};
 }
 Operations pmsa7_on(std::uint32_t control) {
   return allow_barriers(control) +
          Operations{drain, barrier, control_v7(control), "read back", barrier};
 }
 Operations mpu4_on(std::uint32_t control) {
-  return {write("c6,c7,0", 0x3F), write("c6,c7,1", 0x3F), write("c2,c0,0", 0x80),
-          write("c2,c0,1", 0x80), write("c3,c0,0", 0x80), write("c5,c0,1", 0xC000),
-          write("c5,c0,0", 0xC000), drain, drop_icache, drop_dcache,
-          write(sctlr, control | 0x102D), drop_icache, drop_dcache};
+  return {write("c6,c7,0", 0x3F),
+          write("c6,c7,1", 0x3F),
+          write("c2,c0,0", 0x80),
+          write("c2,c0,1", 0x80),
+          write("c3,c0,0", 0x80),
+          write("c5,c0,1", 0xC000),
+          write("c5,c0,0", 0xC000),
+          drain,
+          drop_icache,
+          drop_dcache,
+          write(sctlr, control | 0x102D),
+          drop_icache,
+          drop_dcache};
 }
 Operations mpu3_on(std::uint32_t control) {
-  return {write("c6,c7,0", 0x3F), write("c2,c0,0", 0x80), write("c3,c0,0", 0x80),
-          write("c5,c0,0", 0xC000), drop_cache_v3, write(sctlr, control | 0xD), drop_cache_v3};
+  return {write("c6,c7,0", 0x3F), write("c2,c0,0", 0x80),
+          write("c3,c0,0", 0x80), write("c5,c0,0", 0xC000),
+          drop_cache_v3,          write(sctlr, control | 0xD),
+          drop_cache_v3};
 }
 
 Operations mmu4_off(std::uint32_t control) {
@@ -85,7 +101,9 @@ Operations pmsa7_off(std::uint32_t control) {
 Operations mpu4_off(std::uint32_t control) {
   return {write(sctlr, control & ~0xDU), drain, drop_dcache, drop_icache};
 }
-Operations mpu3_off(std::uint32_t control) { return {write(sctlr, control & ~0xDU), drop_cache_v3}; }
+Operations mpu3_off(std::uint32_t control) {
+  return {write(sctlr, control & ~0xDU), drop_cache_v3};
+}
 
 Operations mmu4_clean(std::uint32_t) { return {drop_icache, drop_dcache, drain}; }
 Operations mmu5_clean(std::uint32_t) {

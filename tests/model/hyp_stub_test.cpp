@@ -77,7 +77,7 @@ TEST_F(HypStub, RejectsOtherCalls) {
 
 TEST_F(HypStub, EveryUnexpectedExceptionStopsAtItsVector) {
   constexpr std::uint32_t branch_to_itself = 0xEAFFFFFE;
-  for (const Address slot : {0x00, 0x04, 0x0C, 0x10, 0x18, 0x1C}) {
+  for (const Address slot : {0x00U, 0x04U, 0x0CU, 0x10U, 0x18U, 0x1CU}) {
     EXPECT_EQ(model.word_at(model["hyp_mode_vector_table"] + slot), branch_to_itself);
     EXPECT_EQ(model.word_at(model["kernel_entry_hyp_vectors"] + slot), branch_to_itself);
   }

@@ -23,8 +23,12 @@ int core_register(int index) {
   return index < Model::sp ? UC_ARM_REG_R0 + index : special.at(std::size_t(index - Model::sp));
 }
 
+int register_at(std::uint32_t word, int shift) { return static_cast<int>(word >> shift & 15); }
+
 std::string coprocessor_register(std::uint32_t word) {
-  const auto field = [word](int shift, unsigned mask) { return std::to_string(word >> shift & mask); };
+  const auto field = [word](int shift, unsigned mask) {
+    return std::to_string(word >> shift & mask);
+  };
   const std::string opc1 = field(21, 7);
   return (opc1 == "0" ? "" : opc1 + ",") + "c" + field(16, 15) + ",c" + field(0, 15) + "," +
          field(5, 7);
@@ -38,9 +42,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn";
 
 Model::Model(const SampleImage& image, Address load_address, std::uint32_t midr)
     : elf_{image.elf}, load_address_{load_address} {
-  cp15 = {{"c0,c0,0", midr},  {ctr, midr},    {"c0,c0,5", 0x80000102}, {"c0,c1,1", 0x00011011},
-          {id_mmfr0, 5},      {"c0,c1,5", 0}, {sctlr, 0x00C50078},     {"c2,c0,2", 0xFFFFFFFF},
-          {hsctlr, 0x30C50818}, {"4,c1,c1,1", 0xFFFFFFE6}};
+  cp15 = {{"c0,c0,0", midr},       {ctr, midr},
+          {"c0,c0,5", 0x80000102}, {"c0,c1,1", 0x00011011},
+          {id_mmfr0, 5},           {"c0,c1,5", 0},
+          {sctlr, 0x00C50078},     {"c2,c0,2", 0xFFFFFFFF},
+          {hsctlr, 0x30C50818},    {"4,c1,c1,1", 0xFFFFFFE6}};
   if ((midr >> 16 & 15) == 15) cp15[ctr] = 0x8444C004;  // The ARMv7 form, with lines of 64 bytes.
 
   check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &core_));
@@ -59,7 +65,8 @@ Model::Model(const SampleImage& image, Address load_address, std::uint32_t midr)
   check(uc_hook_add(core_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(instruction_hook), this,
                     std::uint64_t{1}, std::uint64_t{0}));
   check(uc_hook_add(core_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-                    reinterpret_cast<void*>(access_hook), this, std::uint64_t{1}, std::uint64_t{0}));
+                    reinterpret_cast<void*>(access_hook), this, std::uint64_t{1},
+                    std::uint64_t{0}));
 
   const Address ram_start = align_down(load_address, MiB);
   add_ram(ram_start, std::min(4 * MiB - 1, highest_address - ram_start) + 1);
@@ -168,12 +175,12 @@ std::optional<Address> Model::play(std::uint32_t word, Address pc) {
     require(mode() != usr_mode, "coprocessor 15 in User mode");
     play_coprocessor(word, pc);
   } else if ((word & 0x0FBF0FFF) == 0x010F0000) {  // MRS
-    set(word >> 12 & 15, word & 1 << 22 ? banks_[mode()].spsr : flags() | status);
+    set(register_at(word, 12), word & 1 << 22 ? banks_[mode()].spsr : flags() | status);
   } else if ((word & 0x0FB0FFF0) == 0x0120F000) {  // MSR
     play_status_write(word);
   } else if ((word & 0x0FFFFFF0) == 0x012EF300) {  // MSR ELR_hyp
     require(mode() == hyp_mode, "ELR_hyp outside HYP mode");
-    elr_hyp_ = get(word & 15);
+    elr_hyp_ = get(register_at(word, 0));
   } else if (word == 0xF57FF06F) {
     operations.emplace_back("isb");
   } else if (word == 0xE160006E) {
@@ -201,7 +208,7 @@ std::optional<Address> Model::play(std::uint32_t word, Address pc) {
 
 void Model::play_coprocessor(std::uint32_t word, Address pc) {
   const std::string name = coprocessor_register(word);
-  const int operand = word >> 12 & 15;
+  const int operand = register_at(word, 12);
   if (name.starts_with("4,") && mode() != hyp_mode) {
     throw std::runtime_error{name + " outside HYP mode"};
   }
@@ -221,7 +228,7 @@ void Model::play_coprocessor(std::uint32_t word, Address pc) {
 }
 
 void Model::play_status_write(std::uint32_t word) {
-  const std::uint32_t value = get(word & 15);
+  const std::uint32_t value = get(register_at(word, 0));
   const std::uint32_t fields = word >> 16 & 15;
   if ((word & 1 << 22) != 0 && fields == 15) {
     banks_[mode()].spsr = value;

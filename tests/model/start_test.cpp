@@ -27,7 +27,8 @@ std::vector<std::string> outline(const Operations& operations) {
   bool caches_on = false;
   for (const std::string& operation : operations) {
     const auto value = [&] {
-      return static_cast<Address>(std::stoul(operation.substr(operation.find('=') + 1), nullptr, 16));
+      return static_cast<Address>(
+          std::stoul(operation.substr(operation.find('=') + 1), nullptr, 16));
     };
     if (operation.starts_with(clean_line)) {
       cleaned = {cleaned ? cleaned->start : value(), value() + line_size};
@@ -48,7 +49,9 @@ std::string clean(Address start, Address end) {
   return "clean " + hex(align_down(start, line_size)) + " " + hex(align_up(end, line_size));
 }
 
-Address end_of_kernel(Address kernel) { return kernel + static_cast<Address>(image().kernel.size()); }
+Address end_of_kernel(Address kernel) {
+  return kernel + static_cast<Address>(image().kernel.size());
+}
 
 void expect_kernel(const Model& model, Address kernel, std::uint32_t r1, Address r2) {
   EXPECT_EQ(model.read(kernel, image().kernel.size()), image().kernel);
@@ -155,11 +158,10 @@ TEST(BootLoaderStart, BoundsDoNotWrapAtTheTopOfTheAddressSpace) {
 
 TEST(BootLoaderStart, InHypModeTheVectorsFollowTheCopy) {
   const Boot boot{ram + 0x8000, ram, hyp_mode};
-  EXPECT_EQ(boot.steps,
-            (Steps{write(hvbar, boot.model["hyp_mode_vector_table"]), "on",
-                   write(hvbar, boot.in_copy("hyp_mode_vector_table")),
-                   clean(boot.copy(), boot.in_copy("stack_top")), boot.clean_kernel(), "off",
-                   write(hvbar, boot.in_copy("kernel_entry_hyp_vectors"))}));
+  EXPECT_EQ(boot.steps, (Steps{write(hvbar, boot.model["hyp_mode_vector_table"]), "on",
+                               write(hvbar, boot.in_copy("hyp_mode_vector_table")),
+                               clean(boot.copy(), boot.in_copy("stack_top")), boot.clean_kernel(),
+                               "off", write(hvbar, boot.in_copy("kernel_entry_hyp_vectors"))}));
   EXPECT_EQ(boot.model.mode(), hyp_mode);
 }
 

@@ -15,6 +15,10 @@ Bytes operator+(Bytes left, const Bytes& right) {
   return left;
 }
 
+bool contains(const Bytes& whole, const Bytes& part) {
+  return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+}
+
 Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 Bytes le16(std::uint16_t value) {
@@ -30,8 +34,8 @@ Bytes le32(std::uint32_t value) {
 Bytes guid_bytes(std::string text) {
   std::erase(text, '-');
   Bytes bytes;
-  for (const unsigned index : {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
-    const std::string digits = text.substr(std::size_t{2} * index, 2);
+  for (const int index : {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
+    const std::string digits = text.substr(2 * static_cast<std::size_t>(index), 2);
     bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
   }
   return bytes;

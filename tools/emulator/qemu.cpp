@@ -5,8 +5,8 @@ namespace {
 constexpr Address u_boot_load_address = virt_ram_start + 4 * MiB;
 
 Arguments qemu(const std::string& machine, const std::string& cpu, std::uint32_t ram_mib) {
-  return {"qemu-system-arm", "-nodefaults", "-display", "none", "-M", machine,
-          "-cpu",            cpu,           "-m",       std::to_string(ram_mib) + "M"};
+  return {"qemu-system-arm", "-nodefaults", "-display", "none", "-M",
+          machine,           "-cpu",        cpu,        "-m",   std::to_string(ram_mib) + "M"};
 }
 
 void u_boot_start(Process& machine, const std::string& command_line, const std::string& command) {
@@ -60,7 +60,7 @@ void u_boot_bootz(Process& machine, const std::string& command_line) {
 }
 
 void u_boot_bootefi(Process& machine, const std::string& command_line, const Path& image) {
-  u_boot_start(machine, command_line,
-               "bootefi " + hex(u_boot_load_address) + ":" + hex(file_size(image)) +
-                   " $fdtcontroladdr");
+  u_boot_start(
+      machine, command_line,
+      "bootefi " + hex(u_boot_load_address) + ":" + hex(file_size(image)) + " $fdtcontroladdr");
 }

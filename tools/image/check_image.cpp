@@ -78,8 +78,8 @@ bool check(const ElfFile& image) {
 
   for (const Reference& reference : find_references(image)) {
     if (const char* objection = objection_to(reference, landmarks)) {
-      std::cerr << "error: " << objection << ": " << image.describe(reference.from)
-                << " refers to " << image.describe(reference.to) << '\n';
+      std::cerr << "error: " << objection << ": " << image.describe(reference.from) << " refers to "
+                << image.describe(reference.to) << '\n';
       is_sound = false;
     }
   }

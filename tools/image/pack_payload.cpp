@@ -1,8 +1,8 @@
 // pack_payload kernel|payload FILE ZERO_INIT_SIZE FOLDER
 //
-// Judges the inputs of `make image`. A bad payload would hang a board without a word, so every stream
-// is tried here on the very decoder that the image carries. Writes kernel.xz and kernel.size into
-// FOLDER, and prints the zero-initialised size in a form that the linker cannot misread.
+// Judges the inputs of `make image`. A bad payload would hang a board without a word, so every
+// stream is tried here on the very decoder that the image carries. Writes kernel.xz and kernel.size
+// into FOLDER, and prints the zero-initialised size in a form that the linker cannot misread.
 #include <xz.h>
 
 #include <charconv>
@@ -22,8 +22,10 @@ std::uint32_t parse_zero_init_size(const std::string& text) {
   std::uint32_t size = 0;
   const auto result = std::from_chars(text.data() + (is_hex ? 2 : 0), end, size, is_hex ? 16 : 10);
   if (result.ec != std::errc{} || result.ptr != end) {
-    throw std::runtime_error{"KERNEL_ZERO_INIT_SIZE must be a decimal or 0x hexadecimal number "
-                             "below 2^32, not '" + text + "'"};
+    throw std::runtime_error{
+        "KERNEL_ZERO_INIT_SIZE must be a decimal or 0x hexadecimal number "
+        "below 2^32, not '" +
+        text + "'"};
   }
   return size;
 }
@@ -61,8 +63,9 @@ std::uint32_t decoded_size(const Bytes& stream, const std::string& name) {
   const auto refuse = [&name](const char* why) { throw std::runtime_error{name + " " + why}; };
   if (decoding.result == XZ_FORMAT_ERROR) refuse("is not an XZ stream");
   if (decoding.result == XZ_OPTIONS_ERROR) {
-    refuse("uses a check or filter that the image cannot decode; "
-           "compress with: xz --check=crc32 --arm --lzma2");
+    refuse(
+        "uses a check or filter that the image cannot decode; "
+        "compress with: xz --check=crc32 --arm --lzma2");
   }
   if (decoding.result == XZ_BUF_ERROR) refuse("decodes to 4 GiB or more");
   if (decoding.result != XZ_STREAM_END) refuse("is damaged or cut short");
@@ -80,7 +83,8 @@ void pack(bool is_compressed, const std::string& input, const std::string& zero_
   const std::uint32_t size = decoded_size(stream, input);
 
   if (const auto needed = std::uint64_t{size} + zero_init_size; needed > UEFI_KERNEL_ROOM) {
-    std::cerr << "warning: the kernel needs " << needed << " bytes with its zero-initialised memory, "
+    std::cerr << "warning: the kernel needs " << needed
+              << " bytes with its zero-initialised memory, "
               << "but a UEFI start reserves " << UEFI_KERNEL_ROOM << "; use a boot loader\n";
   }
 

@@ -16,8 +16,8 @@ std::optional<Reference> from_relocation(const ElfFile& image, const ElfFile::Re
     case R_ARM_CALL:
     case R_ARM_JUMP24: return std::nullopt;  // Branches are read from the instructions.
     case R_ARM_REL32:
-      // Against a section, only the word tells where. In compiled code it is a little off, but there
-      // the section is all that matters.
+      // Against a section, only the word tells where. In compiled code it is a little off, but
+      // there the section is all that matters.
       if (entry.names_a_section && entry.symbol_value == image["boot_entry"]) {
         reference.to = entry.place + image.word_at(entry.place);
       }

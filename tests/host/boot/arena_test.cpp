@@ -11,7 +11,9 @@ void set_arena(std::uintptr_t start, std::uintptr_t end) {
   arena_live_count = 0;
 }
 
-std::uintptr_t take(std::int32_t size) { return reinterpret_cast<std::uintptr_t>(arena_alloc(size)); }
+std::uintptr_t take(std::int32_t size) {
+  return reinterpret_cast<std::uintptr_t>(arena_alloc(size));
+}
 
 TEST(Arena, HandsOutAlignedBlocksAndStartsOverWhenAllAreBack) {
   set_arena(0x1001, 0x2000);

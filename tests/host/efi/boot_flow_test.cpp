@@ -19,7 +19,9 @@ const std::string exiting = info("Exiting boot services...");
 
 Bytes tree_named(const std::string& model) { return Tree{}.set_text("/", "model", model).packed(); }
 
-Tree kernel_tree(const Firmware& firmware) { return Tree{pointer_to(firmware.handed_over.value().tree)}; }
+Tree kernel_tree(const Firmware& firmware) {
+  return Tree{pointer_to(firmware.handed_over.value().tree)};
+}
 
 // A machine with every device.
 struct FullMachine {
@@ -61,8 +63,9 @@ TEST(BootFlow, HandsOverTheKernelAddressAPackedTreeAndEveryTable) {
   }
   EXPECT_EQ(firmware.table_contents(DORVU_SEED_CONFIG_TABLE_GUID).size(), 4 + 32 + 2);
   EXPECT_EQ(firmware.table_contents(DORVU_MEMRESERVE_CONFIG_TABLE_GUID), Bytes(16));
-  EXPECT_EQ(firmware.table_contents(DORVU_CPU_STATE_CONFIG_TABLE_GUID),
-            le32(firmware.cpsr) + le32(firmware.sctlr) + le32(firmware.cpsr) + le32(firmware.sctlr));
+  EXPECT_EQ(
+      firmware.table_contents(DORVU_CPU_STATE_CONFIG_TABLE_GUID),
+      le32(firmware.cpsr) + le32(firmware.sctlr) + le32(firmware.cpsr) + le32(firmware.sctlr));
   EXPECT_EQ(machine.bridge.command & 4, 0);
 }
 
@@ -126,14 +129,17 @@ TEST(BootFlow, EachFailureHasItsMessageAndStatus) {
       {[](Firmware&) { Firmware::set_kernel_size(0x1FFB001); }, EFI_OUT_OF_RESOURCES, no_room},
       {[](Firmware& firmware) { firmware.set_load_options(u"dtb=x"); }, EFI_UNSUPPORTED,
        error("Failed to load device tree!")},
-      {failing("AllocatePool", 5), EFI_SUCCESS, error("Failed to allocate memreserve entry!") + exiting},
+      {failing("AllocatePool", 5), EFI_SUCCESS,
+       error("Failed to allocate memreserve entry!") + exiting},
       {failing("InstallConfigurationTable", 2), EFI_SUCCESS,
        error("Failed to install memreserve config table!") + exiting},
       {failing("LocateDevicePath", 1), EFI_SUCCESS, error("Failed to load initrd!") + exiting},
-      {failing("GetMemoryMap", 2), EFI_TIMEOUT, error("Unable to retrieve UEFI memory map.") + no_exit},
+      {failing("GetMemoryMap", 2), EFI_TIMEOUT,
+       error("Unable to retrieve UEFI memory map.") + no_exit},
       {failing("AllocatePages", 2), EFI_LOAD_ERROR,
        error("Unable to allocate memory for new device tree.") + no_exit},
-      {failing("ExitBootServices", 1), EFI_LOAD_ERROR, error("Exit boot services failed.") + no_exit},
+      {failing("ExitBootServices", 1), EFI_LOAD_ERROR,
+       error("Exit boot services failed.") + no_exit},
   };
   for (const auto& [arrange, status, message] : cases) {
     Firmware firmware;

@@ -14,8 +14,9 @@ Bytes sha1_event(std::uint32_t type, const Bytes& data) {
 }
 
 // Of odd length, so that what follows is not aligned.
-const Bytes first_entry = sha1_event(3, bytes_of("Spec ID Event03") + Bytes(9) + le32(2) + le16(sha1) +
-                                            le16(20) + le16(sha256) + le16(32) + Bytes(1));
+const Bytes first_entry =
+    sha1_event(3, bytes_of("Spec ID Event03") + Bytes(9) + le32(2) + le16(sha1) + le16(20) +
+                      le16(sha256) + le16(32) + Bytes(1));
 
 // Without its data: 72 bytes.
 Bytes event_head(std::uint32_t type, std::uint32_t data_size, std::uint16_t first_digest = sha256) {
@@ -62,18 +63,20 @@ TEST(EventLog, ALastEntryThatCannotBeMeasuredIsLeftOut) {
   }
 }
 
-TEST(EventLog, TheOlderFormatAndAnEmptyLogAreTakenToo) {
+TEST(EventLog, TheOlderFormatHasNoFinalEvents) {
   Firmware firmware;
   EXPECT_EQ(publish(), Bytes{});
   const Bytes entry = sha1_event(13, bytes_of("0123456789"));
-  FakeTpm tpm{format1, first_entry, entry};
+  const FakeTpm tpm{format1, first_entry, entry};
   firmware.add_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID, Bytes(8) + le32(1) + le32(0) + event);
   EXPECT_EQ(publish(), record(1, first_entry + entry));
+}
 
+TEST(EventLog, AnEmptyLogIsPublishedToo) {
+  const Firmware firmware;
+  FakeTpm tpm{format2, first_entry, event};
   tpm.last = 0;
-  firmware.memory.pool.at(firmware.table(DORVU_EVENT_LOG_CONFIG_TABLE_GUID)).owner =
-      FakeMemory::Block::firmwares;
-  EXPECT_EQ(publish(), record(1, {}));
+  EXPECT_EQ(publish(), record(2, {}));
 }
 
 TEST(EventLog, CountsTheFinalEventsUpToTheFirstThatCannotBeMeasured) {

@@ -25,15 +25,17 @@ struct Exit {
 
   // The map that the tree points to.
   [[nodiscard]] Bytes map() const {
-    const auto* start = pointer_to<std::uint8_t>(tree().number("/chosen", "dorvu,uefi-mmap-start", 8));
+    const auto* start =
+        pointer_to<std::uint8_t>(tree().number("/chosen", "dorvu,uefi-mmap-start", 8));
     return {start, start + tree().number("/chosen", "dorvu,uefi-mmap-size", 4)};
   }
 
   [[nodiscard]] Addresses addresses_for_the_kernel() const {
     Bytes bytes = map();
     Addresses addresses;
-    for (const auto& region : MemoryMap{reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(bytes.data()),
-                                        static_cast<UINTN>(bytes.size()), firmware.descriptor_size}) {
+    for (const auto& region :
+         MemoryMap{reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(bytes.data()),
+                   static_cast<UINTN>(bytes.size()), firmware.descriptor_size}) {
       if (is_runtime(region) || region.VirtualStart != 0) addresses.push_back(region.VirtualStart);
     }
     return addresses;
@@ -82,7 +84,9 @@ TEST(KernelTree, KeepsASuppliedTreeButForItsReservations) {
 }
 
 TEST(KernelTree, ABadSuppliedTreeEndsTheStart) {
-  const auto filled = [](std::size_t size) { return Tree{}.set_bytes("/", "x", Bytes(size)).packed(); };
+  const auto filled = [](std::size_t size) {
+    return Tree{}.set_bytes("/", "x", Bytes(size)).packed();
+  };
   const std::tuple<Bytes, std::uint32_t, std::string> cases[] = {
       {Bytes(100, 1), 0, error("Device Tree header not valid!")},
       {Tree{}.packed(), 1, error("Truncated device tree! foo!")},
@@ -130,7 +134,8 @@ TEST(ExitBootServices, AfterAFailedRetryOnlyMemoryIsReleased) {
 
 TEST(RuntimeMap, KernelAndFirmwareAreToldTheSameAddresses) {
   const Addresses physical{0x10000, 0x31000, 0x600000, 0xA00000, 0x500001000};
-  const Addresses packed{base, base + 0x11000, base + 2 * MiB, base + 4 * MiB, base + 5 * MiB + 0x1000};
+  const Addresses packed{base, base + 0x11000, base + 2 * MiB, base + 4 * MiB,
+                         base + 5 * MiB + 0x1000};
   const std::tuple<void (*)(Firmware&), Addresses, std::optional<Addresses>> cases[] = {
       {[](Firmware&) {}, packed, packed},
       {[](Firmware&) { flag_identity_runtime_map = true; }, physical, physical},
@@ -192,7 +197,8 @@ TEST(Pci, FailuresAreReportedAndStopNoMoreThanTheyMust) {
       {"LocateHandle", 1, EFI_NOT_FOUND, "", false},
       {"LocateHandle", 1, EFI_DEVICE_ERROR, not_located, false},
       {"LocateHandle", 2, EFI_NOT_FOUND, not_located, false},
-      {"AllocatePool", 1, EFI_DEVICE_ERROR, error("Failed to allocate memory for 'pci_handle'"), false},
+      {"AllocatePool", 1, EFI_DEVICE_ERROR, error("Failed to allocate memory for 'pci_handle'"),
+       false},
       {"HandleProtocol", 3, EFI_UNSUPPORTED, "", true},
       {"Pci.Write", 1, EFI_DEVICE_ERROR, error("Failed to disable PCI busmastering"), true},
   };

@@ -124,10 +124,10 @@ TEST(Graphics, DescribesEachPixelLayout) {
     const auto width = static_cast<std::uint16_t>(mode.HorizontalResolution);
     const auto height = static_cast<std::uint16_t>(mode.VerticalResolution);
     const auto line = static_cast<std::uint16_t>(mode.PixelsPerScanLine * depth / 8);
-    EXPECT_EQ(describe(), (Bytes(15) + Bytes{0x70, 0, 0} + le16(width) + le16(height) + le16(depth) +
-                           le32(0x12345000) + le32(line * height) + Bytes(4) + le16(line) + channels +
-                           Bytes(4) + le32(1) + le32(base_high != 0 ? 3 : 1) + le32(base_high) +
-                           Bytes(2)));
+    EXPECT_EQ(describe(),
+              (Bytes(15) + Bytes{0x70, 0, 0} + le16(width) + le16(height) + le16(depth) +
+               le32(0x12345000) + le32(line * height) + Bytes(4) + le16(line) + channels +
+               Bytes(4) + le32(1) + le32(base_high != 0 ? 3 : 1) + le32(base_high) + Bytes(2)));
   }
 }
 

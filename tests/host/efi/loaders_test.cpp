@@ -87,7 +87,8 @@ TEST(TreeFiles, AFailureDropsThemAll) {
       {failing("AllocatePages", 2), EFI_TIMEOUT, no_memory},
       {failing("Read", 4), EFI_TIMEOUT, "Failed to read file"},
       {[](Files& files) { files.volume.read_answer = 0; }, EFI_DEVICE_ERROR, "Failed to read file"},
-      {[](Files& files) { files.volume.read_answer = 3001; }, EFI_DEVICE_ERROR, "Failed to read file"},
+      {[](Files& files) { files.volume.read_answer = 3001; }, EFI_DEVICE_ERROR,
+       "Failed to read file"},
       {[](Files& files) { files.volume.size_error = 1ULL << 32; }, EFI_OUT_OF_RESOURCES, no_memory},
       {[](Files& files) { files.volume.size_error = 0xFFFFF000; }, EFI_OUT_OF_RESOURCES, no_memory},
   };

@@ -23,7 +23,8 @@ struct Fetch {
 };
 
 TEST(MemoryMap, ItsBufferHasRoomForEightMoreDescriptors) {
-  const std::array<UINTN, 3> cases[] = {{40, 24, 1280}, {40, 25, 1320}, {48, 20, 1344}, {48, 50, 2784}};
+  const std::array<UINTN, 3> cases[] = {
+      {40, 24, 1280}, {40, 25, 1320}, {48, 20, 1344}, {48, 50, 2784}};
   for (const auto& [stride, count, buffer_size] : cases) {
     Firmware firmware;
     firmware.descriptor_size = stride;
@@ -32,12 +33,13 @@ TEST(MemoryMap, ItsBufferHasRoomForEightMoreDescriptors) {
     EXPECT_EQ(fetch.status, EFI_SUCCESS);
     EXPECT_EQ(fetch.map_size, count * stride);
     EXPECT_EQ(fetch.buffer_size, buffer_size);
-    EXPECT_THAT(firmware.leaks(), testing::ElementsAre(std::to_string(buffer_size) + " bytes of pool"));
+    EXPECT_THAT(firmware.leaks(),
+                testing::ElementsAre(std::to_string(buffer_size) + " bytes of pool"));
   }
 }
 
 TEST(MemoryMap, DescriptorsThatAreTooSmallAreRefused) {
-  for (const UINTN stride : {0, 39}) {
+  for (const UINTN stride : {0U, 39U}) {
     Firmware firmware;
     firmware.descriptor_size = stride;
     const Fetch fetch;
@@ -121,7 +123,8 @@ TEST(KernelArea, Keeps32MibFromJustAboveAnAlignedBase) {
   const struct {
     Address free_start;
     Address base;
-  } cases[] = {{ram, ram}, {ram + 0x3000, ram}, {ram + 0x4000, ram + 2 * MiB}, {0xFDE00000, 0xFDE00000}};
+  } cases[] = {
+      {ram, ram}, {ram + 0x3000, ram}, {ram + 0x4000, ram + 2 * MiB}, {0xFDE00000, 0xFDE00000}};
   for (const auto& [free_start, base] : cases) {
     Firmware firmware;
     firmware.memory.regions = {free_region(free_start, 34 * MiB)};

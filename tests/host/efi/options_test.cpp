@@ -53,11 +53,16 @@ TEST(CommandLine, NullOptionsAreEmptyWhateverTheirSize) {
 
 TEST(Words, SplitAtBlanksOutsideQuotes) {
   const std::tuple<std::string, const char*, const char*, const char*> cases[] = {
-      {"abc \t\v d", "abc", nullptr, "d"},  {"x=y=z", "x", "y=z", ""},
-      {"=ab=cd", "=ab", "cd", ""},          {"\"a b\" c", "a b", nullptr, "c"},
-      {"key=\"a b\" c", "key", "a b", "c"}, {"\"a=b c\"", "a", "b c", ""},
-      {"k=v\" w", "k", "v\" w", ""},        {"\"", "", nullptr, ""},
-      {"k=\"", "k", "", ""},                {"\u00E0b", "\u00E0b", nullptr, ""},
+      {"abc \t\v d", "abc", nullptr, "d"},
+      {"x=y=z", "x", "y=z", ""},
+      {"=ab=cd", "=ab", "cd", ""},
+      {"\"a b\" c", "a b", nullptr, "c"},
+      {"key=\"a b\" c", "key", "a b", "c"},
+      {"\"a=b c\"", "a", "b c", ""},
+      {"k=v\" w", "k", "v\" w", ""},
+      {"\"", "", nullptr, ""},
+      {"k=\"", "k", "", ""},
+      {"\u00E0b", "\u00E0b", nullptr, ""},
   };
   for (auto [text, expected_parameter, expected_value, rest] : cases) {
     SCOPED_TRACE(text);

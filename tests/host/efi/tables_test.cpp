@@ -49,10 +49,12 @@ Bytes counting(std::uint8_t first, std::size_t count = 32) {
   return bytes;
 }
 
-Bytes seed_record(const Bytes& seed) { return le32(static_cast<std::uint32_t>(seed.size())) + seed; }
+Bytes seed_record(const Bytes& seed) {
+  return le32(static_cast<std::uint32_t>(seed.size())) + seed;
+}
 
 TEST(RandomSeed, CarriesAPlausibleEarlierSeedAndWipesIt) {
-  for (const std::uint32_t size : {0, 1, 512, 513}) {
+  for (const std::uint32_t size : {0U, 1U, 512U, 513U}) {
     Firmware firmware;
     const FakeRng rng;
     const Bytes seed(size, 0x77);
@@ -97,7 +99,8 @@ TEST(RandomSeed, AFailureKeepsTheEarlierSeedAndLeavesNoCopy) {
     EXPECT_EQ(firmware.console(), info("WARNING: " + message) +
                                       "EFI stub: WARNING: Retaining bootloader-supplied seed only");
     EXPECT_EQ(firmware.table_contents(DORVU_SEED_CONFIG_TABLE_GUID), seed_record({7, 8}));
-    for (const auto& freed : firmware.memory.contents_when_freed) EXPECT_EQ(freed.second, Bytes(38));
+    for (const auto& freed : firmware.memory.contents_when_freed)
+      EXPECT_EQ(freed.second, Bytes(38));
     EXPECT_NO_LEAKS(firmware);
   }
 }

@@ -26,7 +26,7 @@ std::string by_the_host(const std::string& format, Value value) {
 }
 
 TEST(Format, NumbersAgreeWithTheHostsPrintf) {
-  const long long values[] = {0,     1,         -1,        31,        511,      98304, 9999,
+  const long long values[] = {0,     1,         -1,        31,        511,       98304,    9999,
                               10000, INT32_MIN, 1LL << 32, 1LL << 48, LLONG_MAX, LLONG_MIN};
   for (const char* flags : {"", "-", "+", " ", "+ ", "0", "-0", "#", "#0"}) {
     for (const char* size : {"", "8", "26", ".", ".5", "9.3"}) {
@@ -58,7 +58,8 @@ TEST(Format, HasItsOwnRulesForTheRest) {
       {formatted("%s|%.5s|%.6ls|%-4.2s|", null, null, null, "abc"), "(null)||(null)|ab  |"},
       {formatted("%c|%lc|%lc|%03c", 0, 0, 0xD800, 'x'), "\0||\uFFFD|  x"s},
       {formatted("%13ls", wide), "  A\u00E9\u20AC\U0001F600B"},
-      {formatted("%.2ls|%.9ls|%.10ls", wide, wide, wide), "A|A\u00E9\u20AC|A\u00E9\u20AC\U0001F600"},
+      {formatted("%.2ls|%.9ls|%.10ls", wide, wide, wide),
+       "A|A\u00E9\u20AC|A\u00E9\u20AC\U0001F600"},
       {formatted("%.3ls|%.4ls", lone_high, lone_high), "|\uFFFDA"},
       {formatted("100%% a%yb"), "100% a"},
       {formatted("a%5%x") + formatted("b%hld", 1) + formatted("c%"), "abc"},
@@ -87,10 +88,14 @@ TEST(Console, ShowsAMessageByItsLevel) {
     const char* format;
     const char* shown;
   } cases[] = {
-      {7, LEVEL_INFO "%d", "EFI stub: 5"},   {7, LEVEL_DEBUG "%d", ""},
-      {10, LEVEL_DEBUG "%d", "EFI stub: 5"}, {4, LEVEL_WARNING "%d", ""},
-      {4, LEVEL_ERROR "%d", "EFI stub: 5"},  {4, "%d", "5"},
-      {4, "\001c%d", "5"},                   {10, "\0018%d", "\00185"},
+      {7, LEVEL_INFO "%d", "EFI stub: 5"},
+      {7, LEVEL_DEBUG "%d", ""},
+      {10, LEVEL_DEBUG "%d", "EFI stub: 5"},
+      {4, LEVEL_WARNING "%d", ""},
+      {4, LEVEL_ERROR "%d", "EFI stub: 5"},
+      {4, "%d", "5"},
+      {4, "\001c%d", "5"},
+      {10, "\0018%d", "\00185"},
   };
   Firmware firmware;
   for (const auto& [limit, format, shown] : cases) {
@@ -131,9 +136,9 @@ TEST(Console, WritesUtf16InPieces) {
 
 TEST(Numbers, SizesTakeABaseAndASuffix) {
   const std::tuple<const char*, std::uint64_t, std::string> cases[] = {
-      {"12,", 12, ","},     {"0x1Fk", 31 << 10, ""},  {"010Mb", 8 << 20, "b"}, {"089", 0, "89"},
-      {"0xz", 0, "xz"},     {"3G", 3ULL << 30, ""},   {"1t", 1ULL << 40, ""},  {"1P", 1ULL << 50, ""},
-      {"2e", 2ULL << 60, ""},
+      {"12,", 12, ","},       {"0x1Fk", 31 << 10, ""}, {"010Mb", 8 << 20, "b"},
+      {"089", 0, "89"},       {"0xz", 0, "xz"},        {"3G", 3ULL << 30, ""},
+      {"1t", 1ULL << 40, ""}, {"1P", 1ULL << 50, ""},  {"2e", 2ULL << 60, ""},
   };
   for (const auto& [text, value, rest] : cases) {
     const char* end = nullptr;
@@ -144,7 +149,8 @@ TEST(Numbers, SizesTakeABaseAndASuffix) {
 
 TEST(Numbers, AnIntegerTellsWhatFollowsIt) {
   const std::tuple<const char*, int, std::int32_t, std::string> cases[] = {
-      {"", 0, 99, ""}, {"x", 0, 0, "x"}, {"-0x10 ", 1, -16, " "}, {"7,8", 2, 7, "8"}, {"7-8", 3, 7, "-8"},
+      {"", 0, 99, ""},    {"x", 0, 0, "x"},    {"-0x10 ", 1, -16, " "},
+      {"7,8", 2, 7, "8"}, {"7-8", 3, 7, "-8"},
   };
   for (auto [cursor, answer, expected, rest] : cases) {
     std::int32_t value = 99;
@@ -156,7 +162,7 @@ TEST(Numbers, AnIntegerTellsWhatFollowsIt) {
 
 TEST(Numbers, AListExpandsRangesWithinItsArray) {
   const std::tuple<const char*, std::vector<std::int32_t>> cases[] = {
-      {"1,4-6 9", {4, 1, 4, 5, 6, 0}}, {"1,2,3", {2, 1, 2}},   {"1-1000", {3, 1, 2, 3}},
+      {"1,4-6 9", {4, 1, 4, 5, 6, 0}}, {"1,2,3", {2, 1, 2}},    {"1-1000", {3, 1, 2, 3}},
       {"1,5-3", {1, 1, 0, 0}},         {"1,x,2", {1, 1, 0, 0}},
   };
   for (const auto& [text, expected] : cases) {

@@ -127,7 +127,8 @@ FakeTpm::FakeTpm(EFI_TCG2_EVENT_LOG_FORMAT log_format, const Bytes& earlier_entr
       first{address_of(firmware().memory.place(earlier_entries + last_entry))},
       last{first + earlier_entries.size()} {
   GetEventLog = [](EFI_TCG2_PROTOCOL* protocol, EFI_TCG2_EVENT_LOG_FORMAT wanted,
-                   EFI_PHYSICAL_ADDRESS* first_entry, EFI_PHYSICAL_ADDRESS* last_address, BOOLEAN*) {
+                   EFI_PHYSICAL_ADDRESS* first_entry, EFI_PHYSICAL_ADDRESS* last_address,
+                   BOOLEAN*) {
     if (auto status = Firmware::enter("GetEventLog"); failed(status)) return status;
     const auto& self = *static_cast<FakeTpm*>(protocol);
     *first_entry = wanted == self.format ? self.first : 0;
@@ -149,8 +150,8 @@ FakePciDevice::FakePciDevice(UINTN bus_number, std::uint16_t class_word, std::ui
     *number = static_cast<FakePciDevice*>(protocol)->bus;
     return Firmware::enter("GetLocation");
   };
-  Pci.Read = [](EFI_PCI_IO_PROTOCOL* protocol, EFI_PCI_IO_PROTOCOL_WIDTH width, std::uint32_t offset,
-                UINTN count, void* word) {
+  Pci.Read = [](EFI_PCI_IO_PROTOCOL* protocol, EFI_PCI_IO_PROTOCOL_WIDTH width,
+                std::uint32_t offset, UINTN count, void* word) {
     EXPECT_TRUE(width == 1 && count == 1 && (offset == 0x04 || offset == 0x0A));
     const auto& self = *static_cast<FakePciDevice*>(protocol);
     *static_cast<std::uint16_t*>(word) = offset == 0x04 ? self.command : self.device_class;

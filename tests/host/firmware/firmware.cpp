@@ -63,8 +63,7 @@ void uefi_decompress_entry(stub_handover_registers registers) {
 }
 
 Firmware::Firmware()
-    : system_table{static_cast<EFI_SYSTEM_TABLE*>(memory.place(Bytes(sizeof(EFI_SYSTEM_TABLE))))},
-      image_handle{nullptr} {
+    : system_table{static_cast<EFI_SYSTEM_TABLE*>(memory.place(Bytes(sizeof(EFI_SYSTEM_TABLE))))} {
   the_firmware = this;
   stub_variables() = first_values;
   saved_system_table = system_table;
@@ -79,6 +78,7 @@ Firmware::Firmware()
                    .BootServices = &boot_services_};
   offer_memory_services();
   offer_handle_services();
+  offer_device_and_table_services();
   offer_exit_services();
   offer_console_and_timer();
 }
@@ -176,10 +176,14 @@ void Firmware::offer_handle_services() {
     std::ranges::copy(found, buffer);
     return EFI_SUCCESS;
   };
+}
+
+void Firmware::offer_device_and_table_services() {
   boot_services_.LocateDevicePath = [](const EFI_GUID* guid, const EFI_DEVICE_PATH_PROTOCOL** path,
                                        EFI_HANDLE* device) {
     if (auto status = enter("LocateDevicePath"); failed(status)) return status;
-    const Bytes vendor_node = Bytes{4, 3, 20, 0} + guid_bytes("5568E427-68FC-4F3D-AC74-CA555231CC68");
+    const Bytes vendor_node =
+        Bytes{4, 3, 20, 0} + guid_bytes("5568E427-68FC-4F3D-AC74-CA555231CC68");
     for (Handle& handle : self().handles_) {
       if (!handle.find(*guid) || std::memcmp(*path, vendor_node.data(), 20) != 0) continue;
       *device = &handle;

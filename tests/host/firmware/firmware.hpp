@@ -18,7 +18,7 @@
 inline std::string info(const std::string& text) { return "EFI stub: " + text + "\n"; }
 inline std::string error(const std::string& text) { return info("ERROR: " + text); }
 
-// While one exists it is the stub's firmware. It also gives the stub's variables their first values.
+// While one exists it is the stub's firmware. Making one resets the stub's variables.
 class Firmware {
  public:
   Firmware();
@@ -65,7 +65,7 @@ class Firmware {
 
   EFI_SYSTEM_TABLE* system_table;
   EFI_LOADED_IMAGE_PROTOCOL image{};
-  Handle* image_handle;
+  Handle* image_handle = nullptr;
 
   // Running the stub. EFI_SUCCESS says that it reached the decompressor.
   EFI_STATUS boot();
@@ -96,6 +96,7 @@ class Firmware {
  private:
   void offer_memory_services();
   void offer_handle_services();
+  void offer_device_and_table_services();
   void offer_exit_services();
   void offer_console_and_timer();
   EFI_STATUS install_table(const EFI_GUID& guid, void* table);

@@ -54,7 +54,8 @@ void* FakeMemory::place(const Bytes& contents, bool given_away) {
 void* FakeMemory::allocate_pool(EFI_MEMORY_TYPE type, std::uint32_t size) {
   if (std::uint64_t{pool_next_} + size > pool_start + pool_size) return nullptr;
   void* block = hand_out(pool_next_, size);
-  pool_next_ = align_up(pool_next_ + size + guard_size, 8);  // Never reused, so ASan sees late uses.
+  pool_next_ =
+      align_up(pool_next_ + size + guard_size, 8);  // Never reused, so ASan sees late uses.
   pool[block] = {type, size, Block::stubs};
   ++map_key;
   return block;

@@ -1,5 +1,5 @@
-// The fake firmware's memory. It lies below 4 GiB, is never handed out as zeros, and is poisoned for
-// ASan wherever it is not allocated. A wrong free fails the test.
+// The fake firmware's memory. It lies below 4 GiB, is never handed out as zeros, and is poisoned
+// for ASan wherever it is not allocated. A wrong free fails the test.
 #pragma once
 
 #include <map>

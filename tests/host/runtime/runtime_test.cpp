@@ -1,6 +1,7 @@
 // Our run-time routines against the host's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/division.hpp"
@@ -22,7 +23,7 @@ char* our_strstr(const char*, const char*);
 
 namespace {
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) { return std::clamp(value, -1, 1); }
 
 TEST(Runtime, SearchesAndComparisonsAgreeWithTheHost) {
   const char* const texts[] = {"", "a", "ab", "aab", "abab", "b", "a\xE9", "\xE9"};
