@@ -18,8 +18,8 @@ Bytes memory(const std::vector<std::uint32_t>& reg, Tree tree = {}) {
   return tree.add_memory("/memory", reg).packed();
 }
 
-Bytes usable(const std::vector<std::uint32_t>& cells) {
-  return memory({guess, bank}, Tree{}.set("/memory", "dorvu,usable-memory", cells));
+Bytes usable(const std::vector<std::uint32_t>& cells, Address reg) {
+  return memory({reg, bank}, Tree{}.set("/memory", "dorvu,usable-memory", cells));
 }
 
 TEST(MemoryBase, KeepsTheGuessOrTakesTheLowestBank) {
@@ -41,7 +41,8 @@ TEST(MemoryBase, KeepsTheGuessOrTakesTheLowestBank) {
       {"nested node", Tree{}.set("/soc", "x", {}).add_memory("/soc/m", {0, bank}).packed(), 0},
       {"other type", Tree{}.set_text("/m", "device_type", "cpu").set("/m", "reg", {0, 1}).packed(),
        guess},
-      {"usable memory wins", usable({0x60000000, bank}), 0x60000000},
+      {"usable memory wins", usable({0x60000000, bank}, guess), 0x60000000},
+      {"also when it is too short", usable({0}, 0), guess},
       {"short cell count", memory({0, bank}, Tree{}.set_bytes("/", "#size-cells", {0, 2})), 0},
       {"highest base", memory({0xFFE00000, 0x1000}), 0xFFE00000},
       {"too high to round", memory({0xFFE00001, 0x1000}), guess},
@@ -54,11 +55,6 @@ TEST(MemoryBase, KeepsTheGuessOrTakesTheLowestBank) {
   for (const auto& [what, tree, expected] : cases) {
     EXPECT_EQ(select_memory_base(guess, tree.data()), expected) << what;
   }
-}
-
-TEST(MemoryBase, UsableMemoryThatIsTooShortStillHidesReg) {
-  const Bytes tree = memory({0, bank}, Tree{}.set("/memory", "dorvu,usable-memory", {0}));
-  EXPECT_EQ(select_memory_base(guess, tree.data()), guess);
 }
 
 TEST(MemoryBase, ANullOrUnalignedPointerIsNotFollowed) {

@@ -10,6 +10,7 @@
 
 namespace {
 
+using testing::Contains;
 using testing::EndsWith;
 using testing::HasSubstr;
 
@@ -86,6 +87,8 @@ bool boot_with_failing_call(std::size_t call, const std::function<void(Firmware&
   } else {
     EXPECT_THAT(kernel_tree(firmware).text("/chosen", "bootargs"), HasSubstr("dtb=a dtb=b"));
     EXPECT_EQ(firmware.open_objects, 0);
+    EXPECT_THAT(firmware.leaks(), Contains(EndsWith("pool")).Times(3))
+        << "the kernel inherits the command line and two maps";
   }
   return true;
 }
