@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <lzma.h>
 
+#include <set>
 #include <thread>
 
 #include "efi/memory/memory_map.hpp"

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "unaligned.hpp"
-
 namespace {
 
 constexpr std::uint64_t instruction_limit = 5'000'000;
