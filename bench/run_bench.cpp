@@ -13,10 +13,8 @@ namespace {
 constexpr std::uint64_t instructions_per_tick = 16;
 constexpr std::uint32_t read_counter_into_r10_r11 = 0xEC5BAF0E;  // mrrc p15, 0, r10, r11, c14
 
-// The second 128 MiB of RAM: QEMU keeps its device tree at the start of the first.
-constexpr Address memory_base = virt_ram_start + 128 * MiB;
-constexpr Address kernel_address = memory_base + TEXT_OFFSET;
-constexpr Address clear_of_kernel = memory_base + 64 * MiB;
+constexpr Address kernel_address = virt_base + TEXT_OFFSET;
+constexpr Address clear_of_kernel = virt_base + 64 * MiB;
 
 // Plain repeats would cost next to nothing, so each copy of the code is scrambled in another
 // way. Calls stay as they are, for the branch filter to find.
@@ -68,8 +66,7 @@ class Subject {
   [[nodiscard]] Arguments arguments(Address load_address) const {
     // With the tree, so that the memory-base check has work to do.
     const Start start{.entry = load_address, .r2 = virt_ram_start};
-    return virt_machine() + load_file(image_, load_address) +
-           Arguments{"-icount", "shift=0,sleep=off", "-bios", write_starter(start, folder_.path())};
+    return start_on_virt(image_, load_address, start) + Arguments{"-icount", "shift=0,sleep=off"};
   }
 
   // Paints the stack, boots, and looks at how much of the paint is gone.

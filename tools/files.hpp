@@ -11,6 +11,13 @@
 using Bytes = std::vector<std::uint8_t>;
 using Path = std::filesystem::path;
 
+// Joins bytes, or the arguments of a command.
+template <typename T>
+std::vector<T> operator+(std::vector<T> left, const std::vector<T>& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
 Bytes read_file(const Path& file);
 
 // Both return `file`.

@@ -25,8 +25,8 @@ xz_ret run(xz_dec* decoder, xz_buf buffers) {
   if (buffers.in == nullptr) {
     buffers.in = static_cast<const std::uint8_t*>(arena_alloc(stand_in_input_size));
     if (buffers.in == nullptr) return XZ_MEM_ERROR;
-    buffers.in_size =
-        0;  // Nothing fills the block, so the decoder sees a stream that is cut short.
+    // Nothing fills the block, so the decoder sees a stream that is cut short.
+    buffers.in_size = 0;
   }
   return xz_dec_run(decoder, &buffers);
 }

@@ -50,8 +50,9 @@ std::uint32_t pick_mode_by_number(GraphicsOutput* output, std::uint32_t mode) {
   if (!query_mode(output, mode, info)) {
     return keep_current_mode(output, LEVEL_ERROR "ERROR: Couldn't get mode information\n");
   }
-  if (!is_usable(info))
+  if (!is_usable(info)) {
     return keep_current_mode(output, LEVEL_ERROR "ERROR: Invalid PixelFormat\n");
+  }
   return mode;
 }
 

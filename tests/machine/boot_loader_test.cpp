@@ -122,19 +122,11 @@ TEST(BootLoader, ADamagedPayloadHaltsAndNeverEntersTheKernel) {
   }
 }
 
-// On the virt machine, whose first megabyte of RAM holds QEMU's device tree.
-constexpr Address virt_base = virt_ram_start + 128 * MiB;
-
-Arguments start_on_virt(const SampleImage& image, Address load_address, const Start& start) {
-  return virt_machine(start.control_byte == PSR_MODE_HYP) + load_file(image.file, load_address) +
-         Arguments{"-bios", write_starter(start, image.folder.path())};
-}
-
 TEST(BootLoader, AStartInHypModeEntersTheKernelInHypMode) {
   const SampleImage image{kernel_size};
   for (const Address entry : {virt_base + 4 * MiB, virt_base + 0x8000, virt_base + 32}) {
     const Start start{entry, 0xBAD, machine_number, virt_ram_start, PSR_MODE_HYP};
-    ProbedMachine machine{start_on_virt(image, entry, start), image.folder.path()};
+    ProbedMachine machine{start_on_virt(image.file, entry, start), image.folder.path()};
     const EntryState state = expect_kernel(machine, image, true);
     SCOPED_TRACE(machine.process.report());
     EXPECT_EQ(state.probe_address, virt_base + 0x8000);
@@ -154,7 +146,7 @@ TEST(UefiReentry, WorksWithTheMmuOff) {
     const std::uint32_t mode = hyp ? PSR_MODE_HYP : PSR_MODE_SVC;
     const Start start{load_address + image.elf["uefi_decompress_entry"], kernel, virt_ram_start,
                       4 * KiB, mode};
-    ProbedMachine machine{start_on_virt(image, load_address, start), image.folder.path()};
+    ProbedMachine machine{start_on_virt(image.file, load_address, start), image.folder.path()};
     const EntryState state = expect_kernel(machine, image, hyp);
     SCOPED_TRACE(machine.process.report());
     EXPECT_EQ(state.probe_address, kernel);

@@ -3,16 +3,11 @@
 #include <algorithm>
 
 Bytes sample_code(std::size_t size) {
-  const Bytes code = read_file(u_boot_file);
-  Bytes sample = code;
+  static const Bytes code = read_file(u_boot_file);
+  Bytes sample;
   while (sample.size() < size) sample.insert(sample.end(), code.begin(), code.end());
   sample.resize(size);
   return sample;
-}
-
-Bytes operator+(Bytes left, const Bytes& right) {
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
 }
 
 bool contains(const Bytes& whole, const Bytes& part) {

@@ -9,7 +9,6 @@
 // Real ARM code, so that the branch filter has work to do.
 Bytes sample_code(std::size_t size);
 
-Bytes operator+(Bytes left, const Bytes& right);
 bool contains(const Bytes& whole, const Bytes& part);
 Bytes bytes_of(std::string_view text);
 Bytes le16(std::uint16_t value);

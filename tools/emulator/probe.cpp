@@ -37,6 +37,11 @@ Path write_starter(const Start& start, const Path& folder) {
   return write_file(folder / "starter", starter);
 }
 
+Arguments start_on_virt(const Path& image, Address load_address, const Start& start) {
+  return virt_machine(start.control_byte == PSR_MODE_HYP) + load_file(image, load_address) +
+         Arguments{"-bios", write_starter(start, image.parent_path())};
+}
+
 ProbedMachine::ProbedMachine(const Arguments& machine, const Path& folder)
     : process{machine + probe_options(machine, folder), folder},
       folder_{folder},

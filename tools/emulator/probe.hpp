@@ -32,6 +32,13 @@ struct Start {
 // The starter, to be placed at address 0. Its exception vectors end the run as a failure.
 Path write_starter(const Start& start, const Path& folder);
 
+// The second 128 MiB of the virt machine's RAM: QEMU keeps its device tree at the start of the
+// first.
+constexpr Address virt_base = virt_ram_start + 128 * MiB;
+
+// The virt machine with the starter as its firmware.
+Arguments start_on_virt(const Path& image, Address load_address, const Start& start);
+
 class ProbedMachine {
  public:
   // `machine` is from qemu.hpp.

@@ -31,11 +31,6 @@ constexpr std::chrono::seconds time_limit{180};
 
 }  // namespace
 
-Arguments operator+(Arguments left, const Arguments& right) {
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
-}
-
 Process::Process(Arguments command, const Path& folder)
     : command_{std::move(command)}, deadline_{std::chrono::steady_clock::now() + time_limit} {
   std::array<int, 2> ends{};

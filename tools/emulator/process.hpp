@@ -11,8 +11,6 @@
 
 using Arguments = std::vector<std::string>;
 
-Arguments operator+(Arguments left, const Arguments& right);
-
 // Whatever goes wrong throws, with the command line and the console in the message.
 class Process {
  public:

@@ -2,6 +2,7 @@
 #include "efi/graphics/framebuffer.hpp"
 #include "efi/options/graphics_request.hpp"
 #include "tests/host/firmware/devices.hpp"
+#include "unaligned.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ Bytes describe() {
 
 int described_width() {
   const Bytes record = describe();
-  return record.empty() ? 0 : record.at(0x12) | record.at(0x13) << 8;
+  return record.empty() ? 0 : load_le16(&record.at(0x12));
 }
 
 TEST(Graphics, PrefersTheConsoleAmongUsableOutputs) {

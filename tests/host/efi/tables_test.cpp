@@ -99,8 +99,9 @@ TEST(RandomSeed, AFailureKeepsTheEarlierSeedAndLeavesNoCopy) {
     EXPECT_EQ(firmware.console(), info("WARNING: " + message) +
                                       "EFI stub: WARNING: Retaining bootloader-supplied seed only");
     EXPECT_EQ(firmware.table_contents(DORVU_SEED_CONFIG_TABLE_GUID), seed_record({7, 8}));
-    for (const auto& freed : firmware.memory.contents_when_freed)
+    for (const auto& freed : firmware.memory.contents_when_freed) {
       EXPECT_EQ(freed.second, Bytes(38));
+    }
     EXPECT_NO_LEAKS(firmware);
   }
 }

@@ -35,7 +35,7 @@ FakeGraphics::FakeGraphics(std::vector<ModeInfo> all_modes, bool is_console)
                  ModeInfo** info) {
     if (auto status = Firmware::enter("QueryMode"); failed(status)) return status;
     *size = sizeof(ModeInfo);
-    *info = static_cast<ModeInfo*>(firmware().memory.allocate_pool(EfiLoaderData, *size));
+    *info = static_cast<ModeInfo*>(firmware().memory.allocate_pool(*size));
     **info = static_cast<FakeGraphics*>(output)->modes.at(mode);
     return EFI_SUCCESS;
   };

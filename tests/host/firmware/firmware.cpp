@@ -102,10 +102,10 @@ EFI_STATUS Firmware::enter(const std::string& service) {
 
 // A free that reports failure happens all the same, so that it does not show as the stub's leak.
 void Firmware::offer_memory_services() {
-  boot_services_.AllocatePool = [](EFI_MEMORY_TYPE type, UINTN size, void** block) {
+  boot_services_.AllocatePool = [](EFI_MEMORY_TYPE, UINTN size, void** block) {
     *block = pointer_to(0xBAD0);
     if (auto status = enter("AllocatePool"); failed(status)) return status;
-    *block = self().memory.allocate_pool(type, size);
+    *block = self().memory.allocate_pool(size);
     return *block != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
   };
   boot_services_.FreePool = [](void* block) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "efi/memory/memory_map.hpp"
+
 namespace {
 
 constexpr Address pool_start = FakeMemory::ram + FakeMemory::ram_size;
@@ -18,7 +20,7 @@ constexpr int junk = 0xCD;
 bool is_ram(std::uint64_t address) { return address >= FakeMemory::ram && address < pool_start; }
 
 std::uint64_t end_of(const EFI_MEMORY_DESCRIPTOR& region) {
-  return region.PhysicalStart + region.NumberOfPages * EFI_PAGE_SIZE;
+  return region.PhysicalStart + size_of(region);
 }
 
 void* hand_out(std::uint64_t address, std::size_t size) {
@@ -45,18 +47,18 @@ FakeMemory::~FakeMemory() {
 }
 
 void* FakeMemory::place(const Bytes& contents, bool given_away) {
-  void* block = allocate_pool(EfiLoaderData, static_cast<std::uint32_t>(contents.size()));
+  void* block = allocate_pool(static_cast<std::uint32_t>(contents.size()));
   std::ranges::copy(contents, static_cast<std::uint8_t*>(block));
   pool.at(block).owner = given_away ? Block::given_away : Block::firmwares;
   return block;
 }
 
-void* FakeMemory::allocate_pool(EFI_MEMORY_TYPE type, std::uint32_t size) {
+void* FakeMemory::allocate_pool(std::uint32_t size) {
   if (std::uint64_t{pool_next_} + size > pool_start + pool_size) return nullptr;
   void* block = hand_out(pool_next_, size);
-  pool_next_ =
-      align_up(pool_next_ + size + guard_size, 8);  // Never reused, so ASan sees late uses.
-  pool[block] = {type, size, Block::stubs};
+  // Never reused, so ASan sees late uses.
+  pool_next_ = align_up(pool_next_ + size + guard_size, 8);
+  pool[block] = {size, Block::stubs};
   ++map_key;
   return block;
 }
@@ -136,7 +138,7 @@ std::vector<EFI_MEMORY_DESCRIPTOR> FakeMemory::map() const {
       cut_off(start - rest.PhysicalStart, rest.Type);
       cut_off(size, EfiLoaderData);
     }
-    cut_off(rest.NumberOfPages * EFI_PAGE_SIZE, rest.Type);
+    cut_off(size_of(rest), rest.Type);
   }
   return pieces;
 }

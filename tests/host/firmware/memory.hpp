@@ -17,7 +17,6 @@ class FakeMemory {
   static constexpr std::uint32_t ram_size = 96 * MiB;
 
   struct Block {
-    EFI_MEMORY_TYPE type;
     std::uint32_t size;
     enum { stubs, firmwares, given_away } owner;
   };
@@ -30,7 +29,7 @@ class FakeMemory {
   // Firmware data, which the stub may free only if it is given away.
   void* place(const Bytes& contents, bool given_away = false);
 
-  void* allocate_pool(EFI_MEMORY_TYPE type, std::uint32_t size);
+  void* allocate_pool(std::uint32_t size);
   void free_pool(void* block);
   EFI_STATUS allocate_pages(EFI_ALLOCATE_TYPE how, UINTN count, EFI_PHYSICAL_ADDRESS& address);
   void free_pages(EFI_PHYSICAL_ADDRESS address, UINTN count);
