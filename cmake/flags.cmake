@@ -45,7 +45,7 @@ if(CMAKE_CROSSCOMPILING)
   target_compile_options(tuned_for_speed INTERFACE
     -O3
     -fno-schedule-insns  # Scheduling ahead of register allocation spills the range decoder.
-    -mtune=cortex-a5     # Still ARMv4 code, but with short branches as conditional instructions.
+    -mtune=cortex-a5     # Still ARMv4 code, but it branches round rare work instead of skipping it.
     -fschedule-fusion)   # Neighbouring loads and stores become LDM and STM.
 elseif(DORVU_TESTS)
   add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=all)

@@ -21,7 +21,7 @@ __attribute__((cold)) typeof(xz_dec_bcj_run) xz_dec_bcj_run;
 __attribute__((cold)) typeof(xz_dec_lzma2_run) xz_dec_lzma2_run;
 
 // The symbol loop, lzma_main, would reload its whole state after each byte it writes: a byte store
-// may alias anything. Entered through a `restrict` pointer, it keeps the state in registers, which
+// may alias anything. Flattened behind a `restrict` pointer, it keeps the state in registers, which
 // saves six instructions a byte. The macro tells the library's definition, whose parameter begins
 // with `struct`, from its calls, whose argument is `s`.
 static bool decode_symbols(struct xz_dec_lzma2* restrict state);
