@@ -5,6 +5,9 @@
 
 #define NO_MACHINE_NUMBER 0xFFFFFFFF
 
+@ After a UEFI start in HYP mode. It lasts while we stay there: only enable_caches changes r6.
+firmware_hsctlr .req r6
+
     .section .text.hand_over, "ax"
 
 @ In: the boot state, with the kernel decompressed. Never returns.
@@ -45,8 +48,8 @@ function jump_to_kernel
 end jump_to_kernel
 
 function hyp_disable_mmu_and_jump
-    read_cp15   r0, HSCTLR
-    bic         r0, r0, #(SCTLR_M | SCTLR_C)
+    bic         r0, firmware_hsctlr, #(SCTLR_M | SCTLR_C)
+    bic         r0, r0, #SCTLR_TE
     write_cp15  r0, HSCTLR
     armv7       isb                             @ The kernel's first fetch is untranslated.
     b           jump_to_kernel
@@ -60,6 +63,16 @@ function uefi_decompress_entry
     mov         kernel_address, r0
     mov         tree_pointer, r1
     mov         tree_size, r2
+
+    @ In HYP mode it is HSCTLR that has to allow the barriers of the cache routines.
+    test_for_hyp_mode cpsr, r0
+    bne         .Lclean_hand_over
+    read_cp15   firmware_hsctlr, HSCTLR
+    orr         r0, firmware_hsctlr, #SCTLR_CP15BEN
+    write_cp15  r0, HSCTLR
+    armv7       isb                             @ The bit takes effect before the first barrier.
+
+.Lclean_hand_over:
     address_of  r0, cpu_cache_dispatch
     adr         r1, stack_top_word
     bl          flush_cache_range

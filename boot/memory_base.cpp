@@ -15,9 +15,10 @@ constexpr Address highest_base = align_down(highest_address, KERNEL_BASE_ALIGNME
 
 using Cells = std::span<const fdt32_t>;
 
-bool is_device_tree(const void* tree) {
+// libfdt loads whole words, and with the MMU off an unaligned one aborts.
+bool is_readable_tree(const void* tree) {
   return tree != nullptr && address_of(tree) % alignof(fdt32_t) == 0 &&
-         fdt_magic(tree) == FDT_MAGIC;
+         fdt_magic(tree) == FDT_MAGIC && fdt_off_dt_struct(tree) % FDT_TAGSIZE == 0;
 }
 
 bool is_supported_cell_count(std::uint32_t count) { return count == 1 || count == 2; }
@@ -53,7 +54,7 @@ std::uint32_t read_root_cell_count(const void* tree, const char* name) {
 }
 
 Address select_memory_base(Address guess, const void* tree) {
-  if (!is_device_tree(tree)) return guess;
+  if (!is_readable_tree(tree)) return guess;
 
   const std::uint32_t address_cells = read_root_cell_count(tree, "#address-cells");
   const std::uint32_t size_cells = read_root_cell_count(tree, "#size-cells");

@@ -9,16 +9,19 @@
 #define DEFAULT_LINE_SIZE       32
 #define EVICTION_ALIGNMENT      64
 
-@ The geometry of the ARM94x data cache, as DCCISW takes it.
+@ The entries that mpu4_clean names to DCCISW. They are not all: the ARM946E-S has four ways, in
+@ bits 31:30, and 32 sets or more, from bit 5 up, of which these reach eight. So mpu4_enable has
+@ the cache write through.
 #define MPU4_SEGMENT_STEP       (1 << 5)
 #define MPU4_LAST_SEGMENT       (7 * MPU4_SEGMENT_STEP)
 #define MPU4_INDEX_STEP         (1 << 26)
 #define MPU4_LAST_INDEX         (63 * MPU4_INDEX_STEP)
 
-.macro return_if_caches_deferred
-    tst         kernel_address, #caches_deferred_bit
-    return      ne
+@ No data is cached yet, but a loader may have left the instruction cache on.
+.macro skip_data_if_caches_deferred
     mov         zero, #0
+    tst         kernel_address, #caches_deferred_bit
+    bne         drop_stale_instructions
 .endm
 
     .section .text.cache_clean, "ax"
@@ -74,12 +77,10 @@ function mmu6_clean
 end mmu6_clean
 
 function mmu5tej_clean
-    return_if_caches_deferred
+    skip_data_if_caches_deferred
 1:  read_cp15   APSR_nzcv, TEST_CLEAN_INV
     bne         1b
-    perform     ICIALLU
-    perform     CP15DSB
-    return
+    b           drop_stale_instructions
 end mmu5tej_clean
 
 @ These processors share no clean operation. Reading twice the cache's size evicts every line.
@@ -87,7 +88,7 @@ function mmu4_clean
     length      .req r2
     line_size   .req r3
 
-    return_if_caches_deferred
+    skip_data_if_caches_deferred
     mov         length, #DEFAULT_EVICTION_LENGTH
     mov         line_size, #DEFAULT_LINE_SIZE
     read_cp15   r0, CTR
@@ -123,15 +124,13 @@ function mmu4_clean
 end mmu4_clean
 
 function fa526_clean
-    return_if_caches_deferred
+    skip_data_if_caches_deferred
     perform     CLEAN_INV_DCACHE
-    perform     ICIALLU
-    perform     CP15DSB
-    return
+    b           drop_stale_instructions
 end fa526_clean
 
 function mpu4_clean
-    return_if_caches_deferred
+    skip_data_if_caches_deferred
     mov         r1, #MPU4_LAST_SEGMENT
 1:  orr         r0, r1, #MPU4_LAST_INDEX
 2:  write_cp15  r0, DCCISW
@@ -139,14 +138,21 @@ function mpu4_clean
     bhs         2b
     subs        r1, r1, #MPU4_SEGMENT_STEP
     bhs         1b
+    b           drop_stale_instructions
+end mpu4_clean
+
+@ How the handlers before ARMv6 end. In: zero.
+function drop_stale_instructions
     perform     ICIALLU
     perform     CP15DSB
     return
-end mpu4_clean
+end drop_stale_instructions
 
 @ The ARM740T writes through, so there is nothing to write back.
 function mpu3_clean
-    return_if_caches_deferred
+    tst         kernel_address, #caches_deferred_bit
+    return      ne
+    mov         zero, #0
     perform     INVALIDATE_CACHE_V3
     return
 end mpu3_clean

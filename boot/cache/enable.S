@@ -173,6 +173,7 @@ function mpu4_enable
     mov         r0, #REGION7
     write_cp15  r0, MPU_D_CACHEABLE
     write_cp15  r0, MPU_I_CACHEABLE
+    mov         r0, #0                          @ Write through: mpu4_clean misses some lines.
     write_cp15  r0, MPU_BUFFERABLE
     mov         r0, #REGION7_FULL_ACCESS
     write_cp15  r0, MPU_I_ACCESS

@@ -39,6 +39,13 @@ struct Node {
   }
 };
 
+// fdt_check_header does not look at this. Without it fdt_open_into would load unaligned words, or
+// take an error code for the number of reservations and copy over all of memory.
+bool has_sound_blocks(const void* tree) {
+  return fdt_off_mem_rsvmap(tree) % sizeof(fdt64_t) == 0 &&
+         fdt_off_dt_struct(tree) % FDT_TAGSIZE == 0 && fdt_num_mem_rsv(tree) >= 0;
+}
+
 bool copy_supplied_tree(void* tree, int room, const TreeContents& contents) {
   const void* supplied = contents.supplied_tree;
   if (fdt_check_header(supplied) != 0) {
@@ -49,7 +56,7 @@ bool copy_supplied_tree(void* tree, int room, const TreeContents& contents) {
     log_message(LEVEL_ERROR "ERROR: Truncated device tree! foo!\n");
     return false;
   }
-  return fdt_open_into(supplied, tree, room) == 0;
+  return has_sound_blocks(supplied) && fdt_open_into(supplied, tree, room) == 0;
 }
 
 bool create_empty_tree(void* tree, int room) {

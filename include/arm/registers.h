@@ -32,7 +32,7 @@
 #define ID_MMFR0_VMSA       0x0000000F
 #define ID_MMFR1_L1HVD      0x000F0000  // Not zero: whole-cache operations exist.
 
-// Control. HSCTLR keeps M, C and TE where SCTLR has them.
+// Control. HSCTLR keeps M, C, CP15BEN and TE where SCTLR has them.
 #define SCTLR               0, c1, c0, 0
 #define HSCTLR              4, c1, c0, 0
 

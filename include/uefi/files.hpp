@@ -12,6 +12,7 @@ struct EFI_LOAD_FILE2_PROTOCOL {
   EFI_STATUS (*LoadFile)(EFI_LOAD_FILE2_PROTOCOL*, const EFI_DEVICE_PATH_PROTOCOL* path,
                          BOOLEAN boot_policy, UINTN* size, void* buffer);
 };
+ASSERT_ARM_LAYOUT(offsetof(EFI_LOAD_FILE2_PROTOCOL, LoadFile) == 0);
 
 constexpr EFI_GUID EFI_FILE_INFO_ID{
     0x09576E92, 0x6D3F, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
@@ -40,6 +41,9 @@ struct EFI_FILE_PROTOCOL {
   void* SetPosition;
   EFI_STATUS (*GetInfo)(EFI_FILE_PROTOCOL*, const EFI_GUID* type, UINTN* size, void* buffer);
 };
+ASSERT_ARM_LAYOUT(offsetof(EFI_FILE_PROTOCOL, Open) == 8);
+ASSERT_ARM_LAYOUT(offsetof(EFI_FILE_PROTOCOL, Close) == 12);
+ASSERT_ARM_LAYOUT(offsetof(EFI_FILE_PROTOCOL, Read) == 20);
 ASSERT_ARM_LAYOUT(offsetof(EFI_FILE_PROTOCOL, GetInfo) == 36);
 
 constexpr EFI_GUID EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID{

@@ -31,5 +31,6 @@ struct EFI_PCI_IO_PROTOCOL {
   EFI_STATUS (*GetLocation)(EFI_PCI_IO_PROTOCOL*, UINTN* segment, UINTN* bus, UINTN* device,
                             UINTN* function);
 };
-ASSERT_ARM_LAYOUT(offsetof(EFI_PCI_IO_PROTOCOL, Pci) == 24);
+ASSERT_ARM_LAYOUT(offsetof(EFI_PCI_IO_PROTOCOL, Pci.Read) == 24);
+ASSERT_ARM_LAYOUT(offsetof(EFI_PCI_IO_PROTOCOL, Pci.Write) == 28);
 ASSERT_ARM_LAYOUT(offsetof(EFI_PCI_IO_PROTOCOL, GetLocation) == 56);

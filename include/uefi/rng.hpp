@@ -13,3 +13,4 @@ struct EFI_RNG_PROTOCOL {
   void* GetInfo;
   EFI_STATUS (*GetRNG)(EFI_RNG_PROTOCOL*, const EFI_GUID* algorithm, UINTN size, std::uint8_t* out);
 };
+ASSERT_ARM_LAYOUT(offsetof(EFI_RNG_PROTOCOL, GetRNG) == 4);

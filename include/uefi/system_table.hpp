@@ -72,8 +72,21 @@ struct EFI_BOOT_SERVICES {
   EFI_STATUS (*LocateProtocol)(const EFI_GUID* protocol, void* registration, void** interface);
 };
 ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, AllocatePages) == 32);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, FreePages) == 36);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, GetMemoryMap) == 40);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, AllocatePool) == 44);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, FreePool) == 48);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, CreateEvent) == 52);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, SetTimer) == 56);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, WaitForEvent) == 60);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, CloseEvent) == 68);
 ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, HandleProtocol) == 88);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, LocateHandle) == 100);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, LocateDevicePath) == 104);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, InstallConfigurationTable) == 108);
 ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, ExitBootServices) == 128);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, Stall) == 136);
+ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, DisconnectController) == 148);
 ASSERT_ARM_LAYOUT(offsetof(EFI_BOOT_SERVICES, LocateProtocol) == 172);
 
 struct EFI_RUNTIME_SERVICES {
@@ -88,6 +101,7 @@ struct EFI_RUNTIME_SERVICES {
   EFI_STATUS (*GetVariable)(const char16_t* name, const EFI_GUID* vendor, std::uint32_t* attributes,
                             UINTN* size, void* data);
 };
+ASSERT_ARM_LAYOUT(offsetof(EFI_RUNTIME_SERVICES, SetVirtualAddressMap) == 40);
 ASSERT_ARM_LAYOUT(offsetof(EFI_RUNTIME_SERVICES, GetVariable) == 48);
 
 struct EFI_CONFIGURATION_TABLE {
@@ -111,5 +125,9 @@ struct EFI_SYSTEM_TABLE {
   UINTN NumberOfTableEntries;
   EFI_CONFIGURATION_TABLE* ConfigurationTable;
 };
+ASSERT_ARM_LAYOUT(offsetof(EFI_SYSTEM_TABLE, ConIn) == 36);
 ASSERT_ARM_LAYOUT(offsetof(EFI_SYSTEM_TABLE, ConOut) == 44);
+ASSERT_ARM_LAYOUT(offsetof(EFI_SYSTEM_TABLE, RuntimeServices) == 56);
+ASSERT_ARM_LAYOUT(offsetof(EFI_SYSTEM_TABLE, BootServices) == 60);
+ASSERT_ARM_LAYOUT(offsetof(EFI_SYSTEM_TABLE, NumberOfTableEntries) == 64);
 ASSERT_ARM_LAYOUT(offsetof(EFI_SYSTEM_TABLE, ConfigurationTable) == 68);

@@ -20,6 +20,7 @@ struct EFI_TCG2_PROTOCOL {
                             EFI_PHYSICAL_ADDRESS* first_entry, EFI_PHYSICAL_ADDRESS* last_entry,
                             BOOLEAN* truncated);
 };
+ASSERT_ARM_LAYOUT(offsetof(EFI_TCG2_PROTOCOL, GetEventLog) == 4);
 
 // The events follow, back to back.
 struct EFI_TCG2_FINAL_EVENTS_TABLE {

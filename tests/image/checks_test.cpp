@@ -9,6 +9,7 @@ struct Mistake {
   const char* name;
   const char* message;
   const char* assembly;  // What must stay in the image is marked "R", or is reached from such.
+  const char* linker_option = nullptr;
 };
 
 const Mistake mistakes[] = {
@@ -25,10 +26,18 @@ const Mistake mistakes[] = {
     {"CallIntoTheStub", "leads into the UEFI stub",
      R"(.section .text.x, "axR"; bl uefi_boot_main)"},
     {"BranchAndExchange", "ARMv4 has no BX", R"(.section .text.x, "axR"; bx lr)"},
+    {"BranchWithLinkAndExchange", "ARMv4 has no BX or BLX",
+     R"(.arch armv5t; .section .text.x, "axR"; blx r3)"},
     {"BranchToOverwrittenCode", "lies below prepare_and_decompress",
      R"(.section .text.x, "axR"; b move_image_above_kernel)"},
     {"AddressOfOverwrittenCode", "lies below prepare_and_decompress",
      R"(.section .text.x, "axR"; .word boot_entry - .)"},
+    {"LiteralInOverwrittenCode", "lies below prepare_and_decompress",
+     R"(.section .text.cache_table, "axR"; ldr r0, [pc, #-0x100])"},
+    {"BranchToThePlacementCheck", "lies below prepare_and_decompress",
+     R"(.section .text.x, "axR"; b check_placement)"},
+    {"CallFromTheCopyToWhatItLeaves", "lies below check_placement", "",
+     "--defsym=hyp_call_set_vector_base=boot_entry"},
     {"CleanCodeBeyondTheGap", "it ends beyond the gap",
      R"(.section .text.cache_clean, "axR"; .zero 0x400)"},
     {"CleanCodeThatCallsOut", "outside the stretch that the relocation gap protects",
@@ -53,7 +62,9 @@ TEST_P(ImageChecks, Refuse) {
   write_file(folder / "mistake.s", GetParam().assembly + std::string{"\n"});
   run({"arm-none-eabi-as", "-march=armv4t", "mistake.s", "-o", "mistake.o"}, folder.path());
 
-  Process link{{arm_build("link_image"), folder.path(), "0", "mistake.o"}, folder.path()};
+  Arguments command{arm_build("link_image"), folder.path(), "0", "mistake.o"};
+  if (GetParam().linker_option != nullptr) command.emplace_back(GetParam().linker_option);
+  Process link{command, folder.path()};
   EXPECT_NE(link.wait(), 0);
   EXPECT_THAT(link.console(), testing::HasSubstr(GetParam().message));
   EXPECT_FALSE(exists(folder / "image.bin"));

@@ -96,6 +96,14 @@ TEST(BootLoader, TheImageMayLieAcrossAMegabyteBoundaryOutsideTheCachedWindow) {
               image);
 }
 
+TEST(BootLoader, AllFourBytesOfTheKernelSizeCount) {
+  expect_boot({.ram_mib = 32}, SampleImage{probe_kernel(Bytes(16 * MiB))});
+}
+
+TEST(BootLoader, WithoutATreeRamStartsAtThe128MibBoundaryBelowTheImage) {
+  expect_boot({.ram_mib = 256, .load_address = 255 * MiB, .ram_start = 128 * MiB}, SampleImage{});
+}
+
 TEST(BootLoader, RamMayLieAtTheTopOfTheAddressSpace) {
   expect_boot({.ram_mib = 4096, .load_address = 0xF8008000, .ram_start = 0xF8000000},
               SampleImage{3 * MiB});

@@ -49,6 +49,9 @@ KernelView::KernelView(ProbedMachine& machine, const SampleImage& image, bool in
     EXPECT_EQ(machine.word_at(pair) & 0x1F, in_hyp_mode ? 0x1A : 0x13);
   }
   EXPECT_EQ(machine.word_at(cpu_state + 4) & 1, 1) << "the firmware has its MMU on";
+  if (in_hyp_mode) {
+    EXPECT_EQ(state.hsctlr, machine.word_at(cpu_state + 12) & ~0x40000005U);
+  }
   EXPECT_EQ(machine.read(table("888EB0C6-8EDE-4FF5-A8F0-9AEE5CB977C2"), 16), Bytes(16));
 }
 

@@ -61,14 +61,11 @@ class Edk2 : public testing::Test {
 };
 
 TEST_F(Edk2, StartsTheKernelWithItsCommandLineTreeAndRuntimeAddresses) {
-  ProbedMachine machine{with_image("root=\"a b\" efi=debug,disable_early_pci_dma") +
-                            Arguments{"-device", "pci-bridge,chassis_nr=1,id=bridge", "-device",
-                                      "virtio-rng-pci,bus=bridge,addr=1"},
-                        folder};
+  ProbedMachine machine{with_image("root=\"a b\" efi=debug"), folder};
   const KernelView view{machine, image};
   SCOPED_TRACE(machine.process.report());
 
-  EXPECT_EQ(view.tree.text("/chosen", "bootargs"), "root=\"a b\" efi=debug,disable_early_pci_dma");
+  EXPECT_EQ(view.tree.text("/chosen", "bootargs"), "root=\"a b\" efi=debug");
   EXPECT_EQ(view.tree.text("/memory", "device_type"), "memory");
   EXPECT_FALSE(view.tree.find("/chosen", "dorvu,initrd-start"));
   expect_packed_from_the_runtime_base(view);
@@ -77,6 +74,22 @@ TEST_F(Edk2, StartsTheKernelWithItsCommandLineTreeAndRuntimeAddresses) {
   EXPECT_THAT(machine.process.console(),
               HasSubstr("EFI stub: DEBUG: image addr == " + hex(view.state.probe_address)));
   EXPECT_THAT(machine.process.console(), Not(HasSubstr("EFI stub: ERROR")));
+}
+
+TEST_F(Edk2, StopsABridgesBusMasteringOnlyWhenAskedTo) {
+  constexpr Address bridge_command = 0x3F000000 + (5 << 15) + 4;  // Bus 0, device 5.
+  const SampleImage watcher{probe_kernel({}, bridge_command)};
+  for (const bool stop : {false, true}) {
+    ProbedMachine machine{firmware() + Arguments{"-kernel", watcher.file, "-append",
+                                                 stop ? "efi=disable_early_pci_dma" : "", "-device",
+                                                 "pci-bridge,chassis_nr=1,id=bridge,addr=5",
+                                                 "-device", "virtio-rng-pci,bus=bridge,addr=1"},
+                          folder};
+    const KernelView view{machine, watcher};
+    SCOPED_TRACE(machine.process.report());
+    EXPECT_EQ(view.state.watched_word & 7, stop ? 3 : 7) << "I/O, memory and bus-master enables";
+    EXPECT_THAT(machine.process.console(), Not(HasSubstr("EFI stub: ERROR")));
+  }
 }
 
 TEST_F(Edk2, QuietAndNovamapAreObeyed) {

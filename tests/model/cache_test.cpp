@@ -72,7 +72,7 @@ Operations mpu4_on(std::uint32_t control) {
           write("c6,c7,1", 0x3F),
           write("c2,c0,0", 0x80),
           write("c2,c0,1", 0x80),
-          write("c3,c0,0", 0x80),
+          write("c3,c0,0", 0),
           write("c5,c0,1", 0xC000),
           write("c5,c0,0", 0xC000),
           drain,
@@ -105,6 +105,7 @@ Operations mpu3_off(std::uint32_t control) {
   return {write(sctlr, control & ~0xDU), drop_cache_v3};
 }
 
+Operations icache_only(std::uint32_t) { return {drop_icache, drain}; }
 Operations mmu4_clean(std::uint32_t) { return {drop_icache, drop_dcache, drain}; }
 Operations mmu5_clean(std::uint32_t) {
   return {"test and clean", "test and clean", drop_icache, drain};
@@ -112,7 +113,6 @@ Operations mmu5_clean(std::uint32_t) {
 Operations mmu6_clean(std::uint32_t) {
   return {clean_dcache, drop_icache, write("c7,c15,0"), drain};
 }
-Operations mmu6_deferred(std::uint32_t) { return {drop_icache, drain}; }
 Operations mmu7_clean(std::uint32_t control) {
   return allow_barriers(control) + Operations{write(clean_line, kernel)} + synchronise_v7;
 }
@@ -142,20 +142,20 @@ const Processor processors[] = {
     {"ARM710", 0x41047100},
     {"ARM720T", 0x41807204, mmu4_on, mmu4_off},
     {"ARM740T", 0x41807400, mpu3_on, mpu3_off, mpu3_clean},
-    {"ARM940T", 0x41029402, mpu4_on, mpu4_off, mpu4_clean},
-    {"ARM946", 0x41059461, mpu4_on, mpu4_off, mpu4_clean},
-    {"ARM926", 0x41069265, mmu4_on, mmu4_off, mmu5_clean},
+    {"ARM940T", 0x41029402, mpu4_on, mpu4_off, mpu4_clean, icache_only},
+    {"ARM946", 0x41059461, mpu4_on, mpu4_off, mpu4_clean, icache_only},
+    {"ARM926", 0x41069265, mmu4_on, mmu4_off, mmu5_clean, icache_only},
     {"OtherARM7", 0x41827700},
-    {"SA110", 0x4401A104, mmu4_on, mmu4_off, mmu4_clean},
-    {"SA1110", sa1100, mmu4_on, mmu4_off, mmu4_clean},
-    {"Marvell69x", 0x56056930, mmu4_on, mmu4_off, mmu4_clean},
-    {"Marvell8xx", 0x56158400, mmu4_on, mmu4_off, mmu5_clean},
-    {"OtherMarvell", 0x56251311, mmu4_on, mmu4_off, mmu5_clean},
-    {"FA526", 0x66015261, fa526_on, mmu4_off, fa526_clean},
-    {"ARM920T", 0x41129200, mmu4_on, mmu4_off, mmu4_clean},
-    {"XScale", 0x69052D06, mmu4_on, mmu4_off, mmu4_clean},
-    {"ARM1026", 0x4106A262, mmu4_on, mmu4_off, mmu5_clean},
-    {"ARM1136", 0x4107B362, mmu6_on, mmu4_off, mmu6_clean, mmu6_deferred},
+    {"SA110", 0x4401A104, mmu4_on, mmu4_off, mmu4_clean, icache_only},
+    {"SA1110", sa1100, mmu4_on, mmu4_off, mmu4_clean, icache_only},
+    {"Marvell69x", 0x56056930, mmu4_on, mmu4_off, mmu4_clean, icache_only},
+    {"Marvell8xx", 0x56158400, mmu4_on, mmu4_off, mmu5_clean, icache_only},
+    {"OtherMarvell", 0x56251311, mmu4_on, mmu4_off, mmu5_clean, icache_only},
+    {"FA526", 0x66015261, fa526_on, mmu4_off, fa526_clean, icache_only},
+    {"ARM920T", 0x41129200, mmu4_on, mmu4_off, mmu4_clean, icache_only},
+    {"XScale", 0x69052D06, mmu4_on, mmu4_off, mmu4_clean, icache_only},
+    {"ARM1026", 0x4106A262, mmu4_on, mmu4_off, mmu5_clean, icache_only},
+    {"ARM1136", 0x4107B362, mmu6_on, mmu4_off, mmu6_clean, icache_only},
     {"ARM1176", 0x410FB767, mmu7_on, mmu7_off, mmu7_clean, mmu7_deferred, 3},
     {"CortexA15", cortex_a15, mmu7_on, mmu7_off, mmu7_clean, mmu7_deferred},
     {"CortexR5", 0x411FC153, pmsa7_on, pmsa7_off, mmu7_clean, mmu7_deferred, 0x30},
@@ -262,6 +262,7 @@ TEST(Armv7Clean, VisitsEachLineOfTheRangeOnce) {
     Address start;
     Address end;
     std::vector<Address> lines;
+    std::uint32_t cache_type = 0x8444C004;
   } cases[] = {
       {0x1000, 0x1080, {0x1000, 0x1040}},
       {0x103F, 0x1081, {0x1000, 0x1040, 0x1080}},
@@ -271,9 +272,12 @@ TEST(Armv7Clean, VisitsEachLineOfTheRangeOnce) {
       {0x7FFFFFC0, 0x80000040, {0x7FFFFFC0, 0x80000000}},
       {0xFFFFFF80, 0xFFFFFFFF, {0xFFFFFF80, 0xFFFFFFC0}},
       {0xFFFFFFC0, 0, {0xFFFFFFC0}},
+      {0x1020, 0x1061, {0x1020, 0x1040, 0x1060}, 0x8443C004},  // Only the data lines are shorter.
+      {0x1040, 0x1100, {0x1000, 0x1080}, 0x8445C004},
   };
   Model model{image(), load_address};
-  for (const auto& [start, end, lines] : cases) {
+  for (const auto& [start, end, lines, cache_type] : cases) {
+    model.cp15[ctr] = cache_type;
     clean(model, start, end);
     Operations expected;
     for (const Address line : lines) expected.push_back(write(clean_line, line));

@@ -10,6 +10,7 @@ constexpr std::uint32_t flag_bits = 0xF0000000;
 constexpr std::uint32_t zero_flag = 0x40000000;
 constexpr std::uint32_t irq_mask = 0x80;
 constexpr std::uint32_t all_masks = 0x1C0;
+constexpr std::uint32_t barrier_enable = 0x20;
 constexpr int pc_index = 15;
 
 void check(uc_err error) {
@@ -209,6 +210,10 @@ void Model::play_coprocessor(std::uint32_t word, Address pc) {
   const int operand = register_at(word, 12);
   if (name.starts_with("4,") && mode() != hyp_mode) {
     throw std::runtime_error{name + " outside HYP mode"};
+  }
+  const bool is_barrier = name == "c7,c10,4" || name == "c7,c5,4";
+  if (is_barrier && mode() == hyp_mode && (cp15.at(hsctlr) & barrier_enable) == 0) {
+    throw std::runtime_error{name + " is undefined while HSCTLR.CP15BEN is clear"};
   }
 
   if ((word & 1 << 20) == 0) {

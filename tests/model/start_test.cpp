@@ -74,6 +74,7 @@ class Boot {
     // The kernel address can lie in the image's own code, so first let that have its turn.
     model.run(load_address, model["check_placement"]);
     operations_before_placement = model.operations;
+    status_at_placement = model.status;
     model.run(model["check_placement"], kernel);
     steps = outline(operations_before_placement + model.operations);
     expect_kernel(model, kernel, machine_number, tree);
@@ -96,6 +97,7 @@ class Boot {
   Model model;
   Address kernel;
   Operations operations_before_placement;
+  std::uint32_t status_at_placement;
   std::vector<std::string> steps;
 };
 
@@ -163,6 +165,7 @@ TEST(BootLoaderStart, InHypModeTheVectorsFollowTheCopy) {
                                write(hvbar, boot.in_copy("hyp_mode_vector_table")),
                                clean(boot.copy(), boot.in_copy("stack_top")), boot.clean_kernel(),
                                "off", write(hvbar, boot.in_copy("kernel_entry_hyp_vectors"))}));
+  EXPECT_EQ(boot.status_at_placement, 0x1D3) << "aborts are masked on leaving HYP mode";
   EXPECT_EQ(boot.model.mode(), hyp_mode);
 }
 
@@ -200,6 +203,10 @@ class UefiReentry : public testing::Test {
     return outline(model.operations);
   }
 
+  [[nodiscard]] bool is_followed_by_isb(const std::string& operation) const {
+    return !std::ranges::search(model.operations, Operations{operation, "isb"}).empty();
+  }
+
   Model model{image(), ram + MiB};
   const std::string clean_code = clean(model["cpu_cache_dispatch"], model["stack_top_word"]);
   const std::string clean_tree = clean(tree, tree + tree_size);
@@ -223,13 +230,20 @@ TEST_F(UefiReentry, InHypModeWithTheMmuOnNeverLeavesIt) {
             (Steps{clean_code, entry_vectors, clean_tree, clean_kernel, "off"}));
   EXPECT_THAT(model.operations, Not(Contains("eret")));
   EXPECT_THAT(model.operations, Not(Contains(StartsWith(ttbr0))));
+  EXPECT_TRUE(is_followed_by_isb(entry_vectors));
   EXPECT_EQ(Operations(model.operations.end() - 3, model.operations.end()),
             (Operations{"hvc", write(hsctlr, 0x30C51838), "isb"}));
   EXPECT_EQ(model.mode(), hyp_mode);
 }
 
+TEST_F(UefiReentry, InHypModeAllowsTheBarriersForItselfOnly) {
+  start(hyp_mode, hsctlr, 0x30C5181D);
+  EXPECT_TRUE(is_followed_by_isb(write(hsctlr, 0x30C5183D)));
+  EXPECT_EQ(model.cp15[hsctlr], 0x30C51818);
+}
+
 TEST_F(UefiReentry, InHypModeWithTheMmuOffGoesThroughSupervisorMode) {
-  EXPECT_EQ(start(hyp_mode, hsctlr, 0x30C51838),
+  EXPECT_EQ(start(hyp_mode, hsctlr, 0x30C51818),
             (Steps{clean_code, write(hvbar, model["hyp_mode_vector_table"]), "on", clean_kernel,
                    "off", entry_vectors}));
   EXPECT_EQ(model.cp15[hsctlr], 0);

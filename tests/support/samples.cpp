@@ -37,6 +37,9 @@ Bytes guid_bytes(std::string text) {
 }
 
 SampleImage::SampleImage(std::size_t kernel_size)
-    : kernel{probe_kernel(sample_code(kernel_size - probe_kernel().size()))},
+    : SampleImage{probe_kernel(sample_code(kernel_size - probe_kernel().size()))} {}
+
+SampleImage::SampleImage(Bytes finished_kernel)
+    : kernel{std::move(finished_kernel)},
       file{wrap_kernel(kernel, folder.path())},
       elf{file.string() + ".elf"} {}

@@ -20,6 +20,7 @@ Bytes guid_bytes(std::string text);
 // The probe, filled up to `kernel_size` and wrapped as `make image` does.
 struct SampleImage {
   explicit SampleImage(std::size_t kernel_size = 20'001);
+  explicit SampleImage(Bytes finished_kernel);
 
   TemporaryFolder folder;
   Bytes kernel;

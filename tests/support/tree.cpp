@@ -81,3 +81,15 @@ Bytes Tree::packed() const {
   checked(fdt_pack(copy.data()));
   return {copy.begin(), copy.begin() + fdt_totalsize(copy.data())};
 }
+
+Bytes with_shifted_blocks(const Tree& tree, std::uint32_t reservations, std::uint32_t structure) {
+  Bytes blob = tree.packed();
+  blob.insert(blob.begin() + fdt_off_dt_struct(blob.data()), structure - reservations, 0);
+  blob.insert(blob.begin() + fdt_off_mem_rsvmap(blob.data()), reservations, 0);
+  void* header = blob.data();
+  fdt_set_off_mem_rsvmap(header, fdt_off_mem_rsvmap(header) + reservations);
+  fdt_set_off_dt_struct(header, fdt_off_dt_struct(header) + structure);
+  fdt_set_off_dt_strings(header, fdt_off_dt_strings(header) + structure);
+  fdt_set_totalsize(header, fdt_totalsize(header) + structure);
+  return blob;
+}

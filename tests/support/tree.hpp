@@ -29,3 +29,6 @@ class Tree {
  private:
   Bytes blob_;
 };
+
+// The packed tree with its reservation and structure blocks moved up by so many bytes.
+Bytes with_shifted_blocks(const Tree& tree, std::uint32_t reservations, std::uint32_t structure);

@@ -25,8 +25,9 @@ Arguments probe_options(const Arguments& machine, const Path& folder) {
 
 }  // namespace
 
-Bytes probe_kernel(std::span<const std::uint8_t> body) {
+Bytes probe_kernel(std::span<const std::uint8_t> body, Address watched_address) {
   Bytes kernel = read_file(arm_build("probe.bin"));
+  std::memcpy(&kernel.at(kernel.size() - sizeof(Address)), &watched_address, sizeof(Address));
   kernel.insert(kernel.end(), body.begin(), body.end());
   return kernel;
 }

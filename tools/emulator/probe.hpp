@@ -7,8 +7,8 @@
 #include "arm/registers.h"
 #include "tools/emulator/qemu.hpp"
 
-// The probe, followed by a body that is never run.
-Bytes probe_kernel(std::span<const std::uint8_t> body = {});
+// The probe, followed by a body that is never run. It can read one device register for us.
+Bytes probe_kernel(std::span<const std::uint8_t> body = {}, Address watched_address = 0);
 
 // As guests/probe.S writes it.
 struct EntryState {
@@ -18,6 +18,7 @@ struct EntryState {
   std::uint32_t sctlr;
   std::uint32_t hsctlr;  // These two in HYP mode only.
   Address hvbar;
+  std::uint32_t watched_word;
 };
 
 // What guests/starter.S does in place of a boot loader.

@@ -50,6 +50,8 @@ TEST(MemoryBase, KeepsTheGuessOrTakesTheLowestBank) {
       {"no size cells", memory({0, bank}, with_cells(1, 0)), guess},
       {"no cells at all", memory({0, bank}, with_cells(0, 0)), guess},
       {"no bank", Tree{}.packed(), guess},
+      {"unaligned structure", with_shifted_blocks(Tree{}.add_memory("/m", {0, bank}), 0, 2), guess},
+      {"aligned structure", with_shifted_blocks(Tree{}.add_memory("/m", {0, bank}), 0, 4), 0},
       {"ATAG list", le32(5) + le32(0x54410001), guess},
   };
   for (const auto& [what, tree, expected] : cases) {

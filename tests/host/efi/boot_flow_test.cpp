@@ -64,9 +64,8 @@ TEST(BootFlow, HandsOverTheKernelAddressAPackedTreeAndEveryTable) {
   }
   EXPECT_EQ(firmware.table_contents(DORVU_SEED_CONFIG_TABLE_GUID).size(), 4 + 32 + 2);
   EXPECT_EQ(firmware.table_contents(DORVU_MEMRESERVE_CONFIG_TABLE_GUID), Bytes(16));
-  EXPECT_EQ(
-      firmware.table_contents(DORVU_CPU_STATE_CONFIG_TABLE_GUID),
-      le32(firmware.cpsr) + le32(firmware.sctlr) + le32(firmware.cpsr) + le32(firmware.sctlr));
+  EXPECT_EQ(firmware.table_contents(DORVU_CPU_STATE_CONFIG_TABLE_GUID),
+            le32(0x60000153) + le32(firmware.sctlr) + le32(0x600001D3) + le32(firmware.sctlr));
   EXPECT_EQ(machine.bridge.command & 4, 0);
 }
 
@@ -169,6 +168,22 @@ TEST(BootFlow, TreeFilesAreReadOnlyWhenSecureBootIsKnownToBeOff) {
     EXPECT_EQ(kernel_tree(machine.firmware).text("/", "model"), "firmware");
     EXPECT_THAT(machine.volume.opened, testing::IsEmpty());
   }
+}
+
+TEST(BootFlow, ATreeFileThatIsCutShortEndsIt) {
+  FullMachine machine;
+  machine.firmware.set_load_options(u"dtb=a");
+  machine.volume.files[u"a"].pop_back();
+  EXPECT_EQ(machine.firmware.boot(), EFI_LOAD_ERROR);
+  EXPECT_THAT(machine.firmware.console(), HasSubstr(error("Truncated device tree! foo!")));
+}
+
+TEST(BootFlow, AnEmptyTreeFileCountsAsNone) {
+  FullMachine machine;
+  machine.firmware.set_load_options(u"dtb=a");
+  machine.volume.files[u"a"].clear();
+  ASSERT_EQ(machine.firmware.boot(), EFI_SUCCESS);
+  EXPECT_EQ(kernel_tree(machine.firmware).text("/", "model"), "firmware");
 }
 
 TEST(BootFlow, ABadFirmwareTreeIsReplacedByAnEmptyOne) {

@@ -74,7 +74,7 @@ TEST(KernelTree, KeepsASuppliedTreeButForItsReservations) {
   supplied.add_memory("/memory", {1, 2}).reserve(1, 2).reserve(3, 4);
   supplied.set_text("/chosen", "bootargs", "own").set("/chosen", "dorvu,uefi-mmap-start", {1});
   Exit exit;
-  ASSERT_EQ(exit.run(supplied.packed() + Bytes(7)), EFI_SUCCESS);
+  ASSERT_EQ(exit.run(with_shifted_blocks(supplied, 8, 12) + Bytes(7)), EFI_SUCCESS);
   const Tree tree = exit.tree();
   EXPECT_EQ(tree.find("/memory", "reg"), supplied.find("/memory", "reg"));
   EXPECT_EQ(tree.text("/chosen", "bootargs"), "own");
@@ -87,9 +87,14 @@ TEST(KernelTree, ABadSuppliedTreeEndsTheStart) {
   const auto filled = [](std::size_t size) {
     return Tree{}.set_bytes("/", "x", Bytes(size)).packed();
   };
+  Bytes endless_reservations = Tree{}.set_text("/", "model", "BBB").packed();
+  endless_reservations.at(0x37) = 1;  // The terminator's size.
   const std::tuple<Bytes, std::uint32_t, std::string> cases[] = {
       {Bytes(100, 1), 0, error("Device Tree header not valid!")},
       {Tree{}.packed(), 1, error("Truncated device tree! foo!")},
+      {endless_reservations, 0, ""},
+      {with_shifted_blocks({}, 4, 4), 0, ""},
+      {with_shifted_blocks({}, 0, 2), 0, ""},
       {filled(2 * MiB), 0, ""},
       {filled(2 * MiB - 200), 0, ""},  // It fits, but /chosen does not.
   };

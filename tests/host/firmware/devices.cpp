@@ -114,6 +114,10 @@ FakeInitrd::FakeInitrd(Bytes all_contents)
 
 FakeRng::FakeRng() : EFI_RNG_PROTOCOL{} {
   GetRNG = [](EFI_RNG_PROTOCOL*, const EFI_GUID* algorithm, UINTN size, std::uint8_t* out) {
+    const Bytes raw = guid_bytes("E43176D7-B6E8-4827-B784-7FFDC4B68561");
+    if (algorithm != nullptr && std::memcmp(algorithm, raw.data(), raw.size()) != 0) {
+      return EFI_UNSUPPORTED;
+    }
     std::iota(out, out + size, algorithm != nullptr ? 1 : 101);
     return Firmware::enter("GetRNG");
   };

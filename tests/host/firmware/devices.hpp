@@ -47,7 +47,7 @@ struct FakeInitrd : EFI_LOAD_FILE2_PROTOCOL {
   UINTN announced_size;
 };
 
-// Counts up from 1 for the raw algorithm, and from 101 for the default one.
+// Counts up from 1 for the raw algorithm, and from 101 for the default one. It knows no other.
 struct FakeRng : EFI_RNG_PROTOCOL {
   FakeRng();
 };

@@ -217,6 +217,7 @@ void Firmware::offer_exit_services() {
     if (failed(status)) return status;
 
     firmware.has_exited = true;
+    firmware.cpsr |= 0x80;  // Nobody is left to take an interrupt.
     const auto* map = static_cast<const std::uint8_t*>(firmware.last_map_);
     firmware.map_at_exit = {map, map + firmware.last_map_size_};
     return EFI_SUCCESS;
@@ -263,9 +264,12 @@ void Firmware::offer_console_and_timer() {
     ++self().open_objects;
     return EFI_SUCCESS;
   };
-  boot_services_.SetTimer = [](EFI_EVENT event, EFI_TIMER_DELAY, std::uint64_t units_of_100_ns) {
+  boot_services_.SetTimer = [](EFI_EVENT event, EFI_TIMER_DELAY type,
+                               std::uint64_t units_of_100_ns) {
+    if (auto status = enter("SetTimer"); failed(status)) return status;
+    if (type != 2) return EFI_INVALID_PARAMETER;  // It knows the one-shot timer only.
     *static_cast<std::uint64_t*>(event) = units_of_100_ns / 10;
-    return enter("SetTimer");
+    return EFI_SUCCESS;
   };
   boot_services_.WaitForEvent = [](UINTN count, const EFI_EVENT* events, UINTN* index) {
     if (auto status = enter("WaitForEvent"); failed(status)) return status;

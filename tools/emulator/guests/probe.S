@@ -4,7 +4,7 @@
 #include "image_layout.h"
 #include "tools/emulator/guests/semihosting.inc"
 
-#define STATE_SIZE  (18 * 4)
+#define STATE_SIZE  (19 * 4)
 
     .text
 
@@ -21,8 +21,11 @@ function probe
     bne         1f
     read_cp15   r2, HSCTLR
     read_cp15   r3, HVBAR
-1:  add         r4, sp, #(14 * 4)
-    stm         r4, {r0-r3}
+1:  ldr         r5, .Lwatched_address
+    cmp         r5, #0
+    ldrne       r5, [r5]
+    add         r4, sp, #(14 * 4)
+    stm         r4, {r0-r3, r5}
 
     add         r4, sp, #STATE_SIZE             @ The requests' parameter block.
     adr         r0, .Lname
@@ -48,3 +51,5 @@ end probe
 .Lname_end:
     .byte       0
     .balign     4
+.Lwatched_address:                              @ The last word; filled in by the host.
+    .word       0
