@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "efi/exit/exit.hpp"
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/secure_boot.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/graphics/framebuffer.hpp"
@@ -18,7 +19,6 @@
 #include "efi/tables/event_log.hpp"
 #include "efi/tables/memreserve.hpp"
 #include "efi/tables/random_seed.hpp"
-#include "efi/text/console.hpp"
 #include "hand_over.hpp"
 #include "uefi/configuration_tables.hpp"
 

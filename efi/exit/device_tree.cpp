@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
-#include "efi/text/console.hpp"
 #include "uefi/configuration_tables.hpp"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "efi/exit/exit.hpp"
 
 #include "efi/exit/pci.hpp"
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/options/options.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 constexpr std::uint32_t tree_buffer_size = 2 * MiB;

@@ -1,8 +1,8 @@
 // Whether Secure Boot is in force, by three firmware variables.
 #include "efi/firmware/secure_boot.hpp"
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <span>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/graphics/modes.hpp"
 #include "efi/memory/pool.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "efi/graphics/modes.hpp"
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/graphics/key_wait.hpp"
 #include "efi/memory/pool.hpp"
 #include "efi/options/graphics_request.hpp"
 #include "efi/tables/framebuffer_info.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <utility>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/options/command_line.hpp"
-#include "efi/text/console.hpp"
 #include "uefi/files.hpp"
 
 namespace {

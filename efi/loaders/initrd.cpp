@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
-#include "efi/text/console.hpp"
 #include "uefi/files.hpp"
 
 namespace {

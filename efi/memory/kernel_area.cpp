@@ -1,6 +1,6 @@
 #include "efi/memory/kernel_area.hpp"
 
-#include "efi/text/console.hpp"
+#include "efi/firmware/console.hpp"
 #include "image_layout.h"
 #include "payload.hpp"
 #include "uefi/memory.hpp"

@@ -45,7 +45,7 @@ EFI_STATUS fetch_memory_map(const memory_map_request& request) {
     const UINTN wanted_size = *request.map_size + spare_descriptors * *request.descriptor_size;
     if (!failed(status) && wanted_size <= buffer_size) return accept_map(request, identity);
 
-    request.map->release();
+    request.map->reset();
     if (failed(status) && status != EFI_BUFFER_TOO_SMALL) return status;
     buffer_size = wanted_size;
   }

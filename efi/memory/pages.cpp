@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/memory/memory_map.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 

@@ -27,7 +27,7 @@ class PoolBlock {
     return allocate_pool(type, size, block_);
   }
 
-  void release() { free_pool(std::exchange(block_, nullptr)); }
+  void reset() { free_pool(std::exchange(block_, nullptr)); }
   T* leave_to_kernel() { return static_cast<T*>(std::exchange(block_, nullptr)); }
 
   [[nodiscard]] T* get() const { return static_cast<T*>(block_); }

@@ -1,7 +1,7 @@
 #include "efi/options/command_line.hpp"
 
+#include "efi/firmware/console.hpp"
 #include "efi/text/characters.hpp"
-#include "efi/text/console.hpp"
 #include "efi/text/format.hpp"
 #include "efi/text/unicode.hpp"
 

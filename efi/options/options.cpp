@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "efi/firmware/console.hpp"
 #include "efi/memory/pool.hpp"
 #include "efi/options/command_line.hpp"
 #include "efi/options/graphics_request.hpp"
 #include "efi/options/words.hpp"
 #include "efi/text/characters.hpp"
-#include "efi/text/console.hpp"
 
 bool flag_noinitrd = false;
 bool flag_novamap = false;

@@ -1,10 +1,10 @@
 #include "efi/tables/cpu_state.hpp"
 
 #include "arm/registers.h"
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/processor.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/memory/pool.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 

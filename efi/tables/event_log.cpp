@@ -4,9 +4,9 @@
 #include <optional>
 #include <span>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/memory/pool.hpp"
-#include "efi/text/console.hpp"
 #include "uefi/tcg2.hpp"
 #include "unaligned.hpp"
 

@@ -1,8 +1,8 @@
 #include "efi/tables/memreserve.hpp"
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/memory/pool.hpp"
-#include "efi/text/console.hpp"
 
 void publish_memreserve_block() {
   PoolBlock<memreserve_block> block;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/memory/pool.hpp"
-#include "efi/text/console.hpp"
 #include "uefi/rng.hpp"
 
 namespace {
@@ -41,7 +41,7 @@ EFI_STATUS install_record(EFI_RNG_PROTOCOL* rng, random_seed_record* earlier,
   }
   if (failed(status)) {
     wipe(record.get(), record_size);
-    record.release();
+    record.reset();
     return fail_with(status,
                      LEVEL_WARNING "WARNING: Failed to obtain seed from EFI_RNG_PROTOCOL\n");
   }

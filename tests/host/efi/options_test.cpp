@@ -1,10 +1,10 @@
 // From the load options to the command line, and from there to the stub's settings.
 #include "efi/options/options.hpp"
 
+#include "efi/firmware/console.hpp"
 #include "efi/options/command_line.hpp"
 #include "efi/options/graphics_request.hpp"
 #include "efi/options/words.hpp"
-#include "efi/text/console.hpp"
 #include "tests/host/firmware/firmware.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <array>
 #include <climits>
 
-#include "efi/text/console.hpp"
+#include "efi/firmware/console.hpp"
 #include "efi/text/format.hpp"
 #include "efi/text/numbers.hpp"
 #include "tests/host/firmware/firmware.hpp"

@@ -7,11 +7,11 @@
 
 #include "efi/boot_flow.hpp"
 #include "efi/exit/runtime_map.hpp"
+#include "efi/firmware/console.hpp"
 #include "efi/firmware/processor.hpp"
 #include "efi/firmware/services.hpp"
 #include "efi/options/graphics_request.hpp"
 #include "efi/options/options.hpp"
-#include "efi/text/console.hpp"
 
 namespace {
 

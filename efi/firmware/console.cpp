@@ -1,4 +1,4 @@
-#include "efi/text/console.hpp"
+#include "efi/firmware/console.hpp"
 
 #include <array>
 #include <bit>
