@@ -3,8 +3,9 @@
 #   make run     boot the demo kernel in QEMU, through a boot loader and through UEFI
 #   make test    build and run all tests
 #   make image   KERNEL=file | PAYLOAD=file.xz  [KERNEL_ZERO_INIT_SIZE=n] [IMAGE=path]
-#   make bench   count the instructions of a boot, and print the image's sizes
+#   make bench   count the instructions of a boot, and hold the image's sizes to their budgets
 #   make lint    check the sources with clang-format and clang-tidy
+#   make clean   remove all that was built or downloaded
 
 IMAGE ?= build/dorvu.img
 KERNEL_ZERO_INIT_SIZE ?= 0
@@ -13,9 +14,7 @@ CMAKE_OPTIONS ?=
 # Through the environment, so that no file name has to be quoted.
 export KERNEL PAYLOAD KERNEL_ZERO_INIT_SIZE IMAGE
 
-build = for preset in $(1); do \
-          cmake --preset $$preset $(CMAKE_OPTIONS) > /dev/null && cmake --build --preset $$preset || exit; \
-        done
+build = tools/build.sh '$(1)' $(CMAKE_OPTIONS)
 
 .PHONY: run test image bench lint clean
 .NOTPARALLEL:

@@ -1,5 +1,6 @@
 // What `make bench` runs: the guest instructions from reset to the kernel, and the image's sizes.
-// QEMU advances its clock by instructions here, so the counts repeat exactly.
+// QEMU advances its clock by instructions here, so the counts repeat exactly. It fails if a size
+// is over its budget.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +16,14 @@ constexpr std::uint32_t read_counter_into_r10_r11 = 0xEC5BAF0E;  // mrrc p15, 0,
 
 constexpr Address kernel_address = virt_base + TEXT_OFFSET;
 constexpr Address clear_of_kernel = virt_base + 64 * MiB;
+
+constexpr std::uint32_t image_budget = 48 * KiB;    // Headers, code and read-only data.
+constexpr std::uint32_t decoder_budget = 16 * KiB;  // A small core's instruction cache.
+
+bool report_size(const char* name, std::uint32_t size, std::uint32_t budget) {
+  std::printf("%-20s %6u of %u bytes\n", name, size, budget);
+  return size <= budget;
+}
 
 // Plain repeats would cost next to nothing, so each copy of the code is scrambled in another
 // way. Calls stay as they are, for the branch filter to find.
@@ -53,13 +62,16 @@ class Subject {
     std::printf("\n");
   }
 
-  void print_sizes() const {
+  // Answers whether they are within their budgets.
+  [[nodiscard]] bool print_sizes() const {
     const ElfFile elf{image_.string() + ".elf"};
-    std::printf("\nBefore the payload   %6u bytes\n", elf["kernel_payload"]);
-    std::printf("Decoder's code       %6u bytes\n",
-                elf.between("decoder_code_start", "unpack_code_end").size());
+    const Range decoder = elf.between("decoder_code_start", "unpack_code_end");
+    std::printf("\n");
+    const bool image_fits = report_size("Before the payload", elf["kernel_payload"], image_budget);
+    const bool decoder_fits = report_size("Decoder's code", decoder.size(), decoder_budget);
     std::printf("Deepest stack        %6td of %d bytes\n",
                 stack_in_use(clear_of_kernel + elf["decompressor_stack"]), STACK_SIZE);
+    return image_fits && decoder_fits;
   }
 
  private:
@@ -96,7 +108,7 @@ int main() try {
   const Subject small{code};
   small.print_counts("U-Boot's code");
   Subject{enlarge(code, 21'000'000)}.print_counts("scrambled copies of it");
-  small.print_sizes();
+  if (!small.print_sizes()) throw std::runtime_error{"a size is over its budget"};
 } catch (const std::exception& failure) {
   std::cerr << "error: " << failure.what() << '\n';
   return 1;

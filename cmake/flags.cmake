@@ -3,7 +3,9 @@
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_C_STANDARD 11)
-add_compile_options(-g "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+add_compile_options(-g
+  "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."    # No path of the checkout reaches the ELF file.
+  "-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.")  # GCC 12 hands only this form to the assembler.
 
 # What we wrote ourselves.
 add_library(own_code INTERFACE)

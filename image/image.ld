@@ -110,7 +110,3 @@ ASSERT(cpu_cache_dispatch < cpu_cache_table && cpu_cache_table < mmu7_disable &&
 ASSERT(flush_cache_range < cache_clean_end &&
        cache_clean_end <= prepare_and_decompress + RELOCATION_GAP - RELOCATION_ALIGNMENT,
        "a relocation could overwrite the cache-clean code that it then calls: it ends beyond the gap")
-
-ASSERT(unpack_code_end - decoder_code_start <= 16K,
-       "the decoder no longer fits a small core's 16 KB instruction cache")
-ASSERT(kernel_payload <= 48K, "headers, code and read-only data take more than 48 KiB")

@@ -1,6 +1,6 @@
 #!/bin/sh
 # require_packages.sh GROUP...
-# On Debian 12, installs what the groups need and the machine lacks. Elsewhere, names it.
+# Where there is apt-get, installs what the groups need and the machine lacks. Elsewhere, names it.
 set -eu
 
 program() { command -v "$1"; }
@@ -10,6 +10,7 @@ file() { test -r "$1"; }
 # Group, Debian package, and how to tell that it is there.
 needs='
 build    make                         program make
+build    util-linux                   program flock
 build    cmake                        program cmake
 build    ninja-build                  program ninja
 build    g++                          program g++
@@ -36,7 +37,7 @@ missing=$(echo "$needs" | while read -r group package probe; do
 done)
 [ -n "$missing" ] || exit 0
 
-if ! grep -qsx 'ID=debian' /etc/os-release || ! grep -qsx 'VERSION_ID="12"' /etc/os-release; then
+if ! program apt-get > /dev/null; then
   echo "error: these are missing; please install them:" >&2
   echo "$missing" | while read -r package thing; do echo "  $thing (in Debian: $package)"; done >&2
   exit 1

@@ -1,6 +1,8 @@
 // Each rule of the link must be able to fail: here a mistake of each kind is linked into the image.
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "tests/support/samples.hpp"
 
 namespace {
@@ -47,7 +49,6 @@ const Mistake mistakes[] = {
      R"(.section .text.entry, "axR"; nop)"},
     {"StraySection", "a stray section", R"(.section .stray, "awR"; .word 1)"},
     {"Constructor", "nothing runs constructors", R"(.section .init_array, "aw"; .word 0)"},
-    {"ImageTooLarge", "more than 48 KiB", R"(.section .rodata.x, "aR"; .zero 0x2000)"},
 };
 
 class ImageChecks : public testing::TestWithParam<Mistake> {};
@@ -55,19 +56,29 @@ class ImageChecks : public testing::TestWithParam<Mistake> {};
 INSTANTIATE_TEST_SUITE_P(, ImageChecks, testing::ValuesIn(mistakes),
                          [](const auto& test) { return test.param.name; });
 
-TEST_P(ImageChecks, Refuse) {
+// Returns the link's objections, or nothing if it has made an image.
+std::optional<std::string> link_with(const std::string& assembly, const char* option = nullptr) {
   const TemporaryFolder folder;
   write_file(folder / "kernel.xz", "any stream");
   write_file(folder / "kernel.size", le32(1));
-  write_file(folder / "mistake.s", GetParam().assembly + std::string{"\n"});
-  run({"arm-none-eabi-as", "-march=armv4t", "mistake.s", "-o", "mistake.o"}, folder.path());
+  write_file(folder / "added.s", assembly + "\n");
+  run({"arm-none-eabi-as", "-march=armv4t", "added.s", "-o", "added.o"}, folder.path());
 
-  Arguments command{arm_build("link_image"), folder.path(), "0", "mistake.o"};
-  if (GetParam().linker_option != nullptr) command.emplace_back(GetParam().linker_option);
+  Arguments command{arm_build("link_image"), folder.path(), "0", "added.o"};
+  if (option != nullptr) command.emplace_back(option);
   Process link{command, folder.path()};
-  EXPECT_NE(link.wait(), 0);
-  EXPECT_THAT(link.console(), testing::HasSubstr(GetParam().message));
-  EXPECT_FALSE(exists(folder / "image.bin"));
+  const bool succeeded = link.wait() == 0;
+  EXPECT_EQ(exists(folder / "image.bin"), succeeded);
+  return succeeded ? std::nullopt : std::optional{link.console()};
+}
+
+TEST_P(ImageChecks, Refuse) {
+  EXPECT_THAT(link_with(GetParam().assembly, GetParam().linker_option),
+              testing::Optional(testing::HasSubstr(GetParam().message)));
+}
+
+TEST(SizeBudget, DoesNotStopTheLink) {
+  EXPECT_EQ(link_with(R"(.section .rodata.x, "aR"; .zero 0x2000)"), std::nullopt);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST_F(Wrap, MakeImageReflectsItsInputsAndNothingElse) {
   const Bytes first = make({"KERNEL=" + input.string(), "KERNEL_ZERO_INIT_SIZE=0x38F68"});
   EXPECT_EQ(load_le32(&first.at(load_le32(&first.at(0x38)) + 12)), 0x38F68);
   EXPECT_EQ(ElfFile{image.string() + ".elf"}["image_end"], first.size());
+  EXPECT_FALSE(contains(read_file(image.string() + ".elf"), bytes_of(DORVU_SOURCE_DIR "/boot/")));
 
   const auto earlier = last_write_time(input) - std::chrono::hours{1};
   last_write_time(write_file(input, sample_code(9'000)), earlier);
@@ -99,6 +100,18 @@ TEST_F(Wrap, RefusesBadInputWithOneMessageAndKeepsTheEarlierImage) {
     EXPECT_TRUE(read_file(image) == earlier);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator{image.parent_path()}, {}), 2);
   }
+}
+
+TEST_F(Wrap, WarnsOfAKernelThatIsNoFlatBinary) {
+  EXPECT_EQ(wrap("kernel", arm_build("probe.elf")), 0);
+  EXPECT_THAT(console, HasSubstr("objcopy -O binary"));
+  EXPECT_EQ(wrap("kernel", file("kernel.xz", stream)), 0);
+  EXPECT_THAT(console, HasSubstr("PAYLOAD="));
+}
+
+TEST_F(Wrap, TheImagesNameMayLookLikeAnOption) {
+  run({arm_build("wrap_kernel"), "kernel", file("kernel", kernel), "0", "-x.img"}, folder.path());
+  EXPECT_TRUE(exists(folder / "-x.img"));
 }
 
 TEST_F(Wrap, WarnsOfAKernelThatUefiCannotStart) {

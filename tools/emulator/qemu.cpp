@@ -4,9 +4,13 @@ namespace {
 
 constexpr Address u_boot_load_address = virt_ram_start + 4 * MiB;
 
+// QEMU 7.2's main loop now and then misses that the guest has set its timer, and firmware that
+// waits for the tick sleeps for ever. This display listens nowhere, but its refresh wakes the loop.
+constexpr char display[] = "vnc=none";
+
 Arguments qemu(const std::string& machine, const std::string& cpu, std::uint32_t ram_mib) {
-  return {"qemu-system-arm", "-nodefaults", "-display", "none", "-M",
-          machine,           "-cpu",        cpu,        "-m",   std::to_string(ram_mib) + "M"};
+  return {"qemu-system-arm", "-nodefaults", "-display", display, "-M",
+          machine,           "-cpu",        cpu,        "-m",    std::to_string(ram_mib) + "M"};
 }
 
 void u_boot_start(Process& machine, const std::string& command_line, const std::string& command) {

@@ -74,12 +74,27 @@ std::uint32_t decoded_size(const Bytes& stream, const std::string& name) {
   return static_cast<std::uint32_t>(decoding.bytes_written);
 }
 
+// Only a warning: a flat binary may begin with any bytes.
+void warn_unless_flat(const Bytes& kernel, const std::string& name) {
+  const std::string_view text{reinterpret_cast<const char*>(kernel.data()), kernel.size()};
+  if (text.starts_with("\177ELF")) {
+    std::cerr << "warning: " << name << " is an ELF file and will not run; "
+              << "make a flat binary of it with: arm-none-eabi-objcopy -O binary\n";
+  } else if (text.starts_with("\3757zXZ")) {
+    std::cerr << "warning: " << name << " is an XZ stream and will not run; "
+              << "pass it as PAYLOAD= instead\n";
+  }
+}
+
 void pack(bool is_compressed, const std::string& input, const std::string& zero_init_text,
           const Path& folder) {
   const std::uint32_t zero_init_size = parse_zero_init_size(zero_init_text);
   Bytes stream = read_file(input);
   if (stream.empty()) throw std::runtime_error{input + " is empty"};
-  if (!is_compressed) stream = xz_compress(stream);
+  if (!is_compressed) {
+    warn_unless_flat(stream, input);
+    stream = xz_compress(stream);
+  }
   const std::uint32_t size = decoded_size(stream, input);
 
   if (const auto needed = std::uint64_t{size} + zero_init_size; needed > UEFI_KERNEL_ROOM) {
