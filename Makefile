@@ -29,6 +29,7 @@ test:
 	tools/require_packages.sh build emulate test
 	$(call build,arm tools tests)
 	ctest --preset tests --parallel "$$(nproc)"
+	sed -n '/^Not tested: /p' build/tests/Testing/Temporary/LastTest.log
 
 image:
 	case "$${KERNEL:+kernel}$${PAYLOAD:+payload}" in kernel | payload) ;; \

@@ -28,6 +28,17 @@ void expect_packed_from_the_runtime_base(const KernelView& view) {
   }
 }
 
+// Only for what the firmware's own shell has shown to be missing. Debian 12's, which CI runs, lacks
+// nothing, so there it is a failure. `make test` repeats the lines that begin like this one.
+void skip_for_lack_of(const std::string& capability) {
+  const std::string reason = "Not tested: this firmware is built without " + capability;
+  const Path release = "/etc/os-release";
+  if (exists(release) && contains(read_file(release), bytes_of("Debian GNU/Linux 12"))) {
+    FAIL() << reason;
+  }
+  GTEST_SKIP() << reason;
+}
+
 class Edk2 : public testing::Test {
  protected:
   [[nodiscard]] Arguments firmware() const { return virt_machine() + edk2(folder); }
@@ -101,24 +112,12 @@ TEST_F(Edk2, QuietAndNovamapAreObeyed) {
   EXPECT_THAT(machine.process.console(), Not(HasSubstr("Booting Dorvu")));
 }
 
-TEST_F(Edk2, GathersRamDiskSeedFramebufferAndEventLog) {
-  const Path socket = folder / "tpm.socket";
-  const Process tpm{{"swtpm", "socket", "--tpm2", "--tpmstate", "dir=" + folder.string(), "--ctrl",
-                     "type=unixio,path=" + socket.string()},
-                    folder};
-  for (int tries = 0; !exists(socket); ++tries) {
-    if (tries == 3000) tpm.fail("no socket appeared");
-    std::this_thread::sleep_for(std::chrono::milliseconds{20});
-  }
-
+TEST_F(Edk2, GathersRamDiskSeedAndFramebuffer) {
   const Bytes ram_disk = sample_code(100'001);
-  ProbedMachine machine{
-      with_image("video=efifb:1024x768") +
-          Arguments{"-initrd", write_file(folder / "initrd", ram_disk), "-device", "virtio-rng-pci",
-                    "-device", "ramfb", "-chardev", "socket,id=wire,path=" + socket.string(),
-                    "-tpmdev", "emulator,id=tpm,chardev=wire", "-device",
-                    "tpm-tis-device,tpmdev=tpm"},
-      folder};
+  ProbedMachine machine{with_image("video=efifb:1024x768") +
+                            Arguments{"-initrd", write_file(folder / "initrd", ram_disk), "-device",
+                                      "virtio-rng-pci", "-device", "ramfb"},
+                        folder};
   const KernelView view{machine, image};
   SCOPED_TRACE(machine.process.report());
 
@@ -139,6 +138,30 @@ TEST_F(Edk2, GathersRamDiskSeedFramebufferAndEventLog) {
   EXPECT_EQ(machine.word_at(framebuffer + 0x1C), 1024 * 768 * 4);
   EXPECT_NE(view.type_at(machine.word_at(framebuffer + 0x18), 3 * MiB), EfiConventionalMemory);
   EXPECT_EQ(view.type_at(framebuffer), EfiRuntimeServicesData);
+}
+
+TEST_F(Edk2, PassesOnTheTpmEventLog) {
+  const Path socket = folder / "tpm.socket";
+  const Process tpm{{"swtpm", "socket", "--tpm2", "--tpmstate", "dir=" + folder.string(), "--ctrl",
+                     "type=unixio,path=" + socket.string()},
+                    folder};
+  for (int tries = 0; !exists(socket); ++tries) {
+    if (tries == 3000) tpm.fail("no socket appeared");
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+  }
+
+  ProbedMachine machine{
+      with_script("dh -p 607F766C-7455-42BE-930B-E4D76DB2720F\ndorvu.efi\n") +
+          Arguments{"-chardev", "socket,id=wire,path=" + socket.string(), "-tpmdev",
+                    "emulator,id=tpm,chardev=wire", "-device", "tpm-tis-device,tpmdev=tpm"},
+      folder};
+  skip_countdown(machine);
+  machine.process.expect("Handle dump by protocol 'Tcg2'");
+  if (machine.process.expect("dorvu.efi").find("Tcg2") == std::string::npos) {
+    return skip_for_lack_of("a TPM: it has no TCG2 protocol");
+  }
+  const KernelView view{machine, image};
+  SCOPED_TRACE(machine.process.report());
 
   // Walked as a kernel would, the entries end exactly where the log does.
   const Address record = view.table(event_log_guid);
@@ -203,9 +226,13 @@ TEST_F(Edk2, UnderSecureBootOnlyTheSignedImageStartsAndItIgnoresTreeFiles) {
                  variable_record("PK", "8BE4DF61-93CA-11D2-AA0D-00E098032B8C", signed_list("PK")));
 
   write_file(volume / "unsigned.nsh", "dorvu.efi unsigned\n");
-  ProbedMachine machine{
-      with_script("dmpstore -all -l keys\nunsigned.nsh\nsigned.efi dtb=trees/board.dtb\n"), folder};
+  ProbedMachine machine{with_script("dmpstore SetupMode\ndmpstore -all -l keys\n"
+                                    "unsigned.nsh\nsigned.efi dtb=trees/board.dtb\n"),
+                        folder};
   skip_countdown(machine);
+  if (machine.process.expect("-l keys").find("No matching variables") != std::string::npos) {
+    return skip_for_lack_of("Secure Boot: it has no SetupMode variable");
+  }
   const KernelView view{machine, image};
   SCOPED_TRACE(machine.process.report());
   EXPECT_THAT(view.tree.text("/chosen", "bootargs"), HasSubstr("signed.efi dtb="));
