@@ -204,7 +204,8 @@ class UefiReentry : public testing::Test {
   }
 
   [[nodiscard]] bool is_followed_by_isb(const std::string& operation) const {
-    return !std::ranges::search(model.operations, Operations{operation, "isb"}).empty();
+    const auto found = std::ranges::find(model.operations, operation);
+    return model.operations.end() - found > 1 && found[1] == "isb";
   }
 
   Model model{image(), ram + MiB};
