@@ -2,7 +2,7 @@
 # build.sh 'PRESET...' [CMAKE OPTION...]
 # Configures and builds each preset. Calls that come at once take turns.
 set -eu
-cd "$(dirname "$0")/.."
+cd -P "$(dirname "$0")/.."
 presets=$1
 shift
 
