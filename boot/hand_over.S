@@ -5,9 +5,6 @@
 
 #define NO_MACHINE_NUMBER 0xFFFFFFFF
 
-@ After a UEFI start in HYP mode. It lasts while we stay there: only enable_caches changes r6.
-firmware_hsctlr .req r6
-
     .section .text.hand_over, "ax"
 
 @ In: the boot state, with the kernel decompressed. Never returns.

@@ -141,7 +141,7 @@ function mpu4_clean
     b           drop_stale_instructions
 end mpu4_clean
 
-@ How the handlers before ARMv6 end. In: zero.
+@ The shared end of several handlers before ARMv6. In: zero.
 function drop_stale_instructions
     perform     ICIALLU
     perform     CP15DSB
